@@ -1,0 +1,31 @@
+// Program entry: the application object, the main window, then the file browser window.
+#include "app/file_frm.h"
+#include "app/tabbed_form.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/ui_dispatch.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Converter configurator"));
+    platform::initUiThread();
+    try {
+        TTabbedForm mainWindow;
+        TabbedForm = &mainWindow;
+        TFile_frm fileBrowser(&mainWindow);
+        File_frm = &fileBrowser;
+        mainWindow.show();
+        const int rc = app.exec();
+        File_frm = nullptr;
+        TabbedForm = nullptr;
+        return rc;
+    } catch (const std::exception& e) {
+        platform::dialogs().showMessage(platform::messageOf(e));
+    } catch (...) {
+        platform::dialogs().showMessage(QString());
+    }
+    return 0;
+}

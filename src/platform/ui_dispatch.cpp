@@ -1,0 +1,145 @@
+#include "platform/ui_dispatch.h"
+
+#include "platform/errors.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+std::atomic<QThread*> uiThread{nullptr};
+std::atomic<bool> closing{false};
+
+// All pending synchronize() calls wait on this, so beginShutdown can wake them.
+std::mutex waitMutex;
+std::condition_variable waitCv;
+
+enum class CallState { Pending, Running, Done, Abandoned };
+
+struct SyncCall {
+    std::function<void()> fn;
+    CallState state = CallState::Pending;
+    std::exception_ptr error;
+};
+
+QObject* dispatchTarget()
+{
+    return QCoreApplication::instance();
+}
+
+}  // namespace
+
+void initUiThread()
+{
+    uiThread = QThread::currentThread();
+}
+
+bool onUiThread()
+{
+    QThread* ui = uiThread.load();
+    if (!ui && QCoreApplication::instance())
+        ui = QCoreApplication::instance()->thread();
+    return ui == QThread::currentThread();
+}
+
+void synchronize(const std::function<void()>& fn)
+{
+    if (onUiThread()) {
+        fn();
+        return;
+    }
+    if (closing)
+        throw ShutdownError();
+    QObject* target = dispatchTarget();
+    if (!target)
+        throw ShutdownError();
+
+    auto call = std::make_shared<SyncCall>();
+    call->fn = fn;
+    QMetaObject::invokeMethod(target, [call] {
+        {
+            std::lock_guard lock(waitMutex);
+            if (call->state == CallState::Abandoned)
+                return;
+            call->state = CallState::Running;
+        }
+        try {
+            call->fn();
+        } catch (...) {
+            call->error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(waitMutex);
+            call->state = CallState::Done;
+        }
+        waitCv.notify_all();
+    }, Qt::QueuedConnection);
+
+    std::unique_lock lock(waitMutex);
+    waitCv.wait(lock, [&] {
+        return call->state == CallState::Done || (closing && call->state == CallState::Pending);
+    });
+    if (call->state != CallState::Done) {
+        call->state = CallState::Abandoned;
+        throw ShutdownError();
+    }
+    if (call->error)
+        std::rethrow_exception(call->error);
+}
+
+void post(std::function<void()> fn)
+{
+    if (QObject* target = dispatchTarget())
+        QMetaObject::invokeMethod(target, std::move(fn), Qt::QueuedConnection);
+}
+
+void post(QObject* context, std::function<void()> fn)
+{
+    if (context)
+        QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+}
+
+void beginShutdown()
+{
+    {
+        std::lock_guard lock(waitMutex);
+        closing = true;
+    }
+    waitCv.notify_all();
+}
+
+bool shuttingDown()
+{
+    return closing;
+}
+
+void resetShutdownForTests()
+{
+    std::lock_guard lock(waitMutex);
+    closing = false;
+}
+
+bool processEventsUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+}  // namespace platform
