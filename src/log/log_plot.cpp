@@ -84,4 +84,31 @@ PlotPoints plotPoints(const PlotRange& range, const SampleReader& sample, const 
     return p;
 }
 
+std::optional<TapPoint> tapPoint(qint32 pressX, qint32 pressY, const AxisSpan& time, const AxisSpan& value)
+{
+    // The value axis runs upward: its minimum is the lower (larger) pixel row.
+    if (pressX > time.MaxPx || pressX < time.MinPx || pressY > value.MinPx || pressY < value.MaxPx)
+        return std::nullopt;
+    if (time.MaxPx == time.MinPx || value.MinPx == value.MaxPx)
+        return std::nullopt;
+    TapPoint p;
+    p.TimeMs = time.Min + (pressX - time.MinPx) * (time.Max - time.Min) / (time.MaxPx - time.MinPx);
+    p.TimeMs = std::max(p.TimeMs, 0.0);
+    p.Value = platform::roundHalfEven(value.Min + (value.MinPx - pressY) * (value.Max - value.Min)
+                                                      / (value.MinPx - value.MaxPx));
+    return p;
+}
+
+qsizetype pickPoint(const QVector<double>& keys, double timeMs)
+{
+    for (qsizetype i = 0; i + 1 < keys.size(); ++i) {
+        const double middle = (keys[i] + keys[i + 1]) / 2;
+        if (keys[i] <= timeMs && timeMs < middle)
+            return i;
+        if (middle <= timeMs && timeMs <= keys[i + 1])
+            return i + 1;
+    }
+    return -1;
+}
+
 }  // namespace logplot

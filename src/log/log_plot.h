@@ -9,6 +9,7 @@
 #include <QtGlobal>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace logplot {
 
@@ -73,5 +74,26 @@ using SampleReader = std::function<void(qint64 sample, LogRecord& out)>;
 using TableLookup = std::function<qint32(qint32 index, qint32 second)>;
 
 PlotPoints plotPoints(const PlotRange& range, const SampleReader& sample, const TableLookup& table);
+
+// One axis as drawn: its visible range and the pixels of its two ends.
+struct AxisSpan {
+    double Min = 0;
+    double Max = 0;
+    double MinPx = 0;
+    double MaxPx = 0;
+};
+
+// Where a press lies on the log chart: the time and the value (whole, halves to even) under
+// it; nothing when it lies outside the plot area. A time before the start reads as 0.
+struct TapPoint {
+    double TimeMs = 0;
+    double Value = 0;
+};
+std::optional<TapPoint> tapPoint(qint32 pressX, qint32 pressY, const AxisSpan& time, const AxisSpan& value);
+
+// The point of a series (keys ascending) that a time picks: point i for X[i] <= t below the
+// middle of X[i] and X[i+1], point i + 1 from that middle up to X[i+1]; -1 when no pair of
+// points encloses t.
+qsizetype pickPoint(const QVector<double>& keys, double timeMs);
 
 }  // namespace logplot

@@ -133,3 +133,57 @@ TEST(LogPlotPoints, EachSeriesReadsItsChannel)
 }
 
 }  // namespace
+
+namespace {
+
+// Time 0..10000 ms over pixels 50..450; value 0..400 over rows 300 (bottom) .. 100 (top).
+constexpr logplot::AxisSpan kTime{0, 10000, 50, 450};
+constexpr logplot::AxisSpan kValue{0, 400, 300, 100};
+
+TEST(LogPlotTap, PressInsideThePlotAreaGivesTimeAndWholeValue)
+{
+    const struct {
+        qint32 x, y;
+        bool inside;
+        double time, value;
+    } cases[] = {
+        {50, 300, true, 0, 0},      {450, 100, true, 10000, 400}, {250, 200, true, 5000, 200},
+        {51, 299, true, 25, 2},     {49, 200, false, 0, 0},      {451, 200, false, 0, 0},
+        {250, 301, false, 0, 0},    {250, 99, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        const auto p = logplot::tapPoint(c.x, c.y, kTime, kValue);
+        ASSERT_EQ(p.has_value(), c.inside);
+        if (p) {
+            EXPECT_DOUBLE_EQ(p->TimeMs, c.time);
+            EXPECT_EQ(p->Value, c.value);
+        }
+    }
+}
+
+TEST(LogPlotTap, ValuesRoundHalvesToEvenAndTimesBeforeTheStartReadAsZero)
+{
+    const logplot::AxisSpan value{0.5, 2.5, 300, 100};  // row 200 is 1.5, row 100 is 2.5
+    EXPECT_EQ(logplot::tapPoint(100, 200, kTime, value)->Value, 2);
+    EXPECT_EQ(logplot::tapPoint(100, 100, kTime, value)->Value, 2);
+    const logplot::AxisSpan scrolled{-2000, 8000, 50, 450};
+    EXPECT_EQ(logplot::tapPoint(60, 200, scrolled, kValue)->TimeMs, 0);
+}
+
+TEST(LogPlotTap, PickTakesTheNearerOfTwoPoints)
+{
+    const QVector<double> keys{0, 20, 40, 60};
+    const struct {
+        double t;
+        qsizetype picked;
+    } cases[] = {{0, 0}, {9.9, 0}, {10, 1}, {20, 1}, {29, 1}, {30, 2}, {60, 3}, {-1, -1}, {61, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.t);
+        EXPECT_EQ(logplot::pickPoint(keys, c.t), c.picked);
+    }
+    EXPECT_EQ(logplot::pickPoint({}, 0), -1);
+    EXPECT_EQ(logplot::pickPoint({5}, 5), -1);
+}
+
+}  // namespace
