@@ -94,11 +94,9 @@ TEST(LiveFrameDecode, ChannelsInTheFramesOrder)
     for (int k = 0; k < kLiveChannelCount; ++k)
         EXPECT_EQ(s[liveSlot(k)], live[k]) << "live channel " << k;
     EXPECT_EQ(s[logSlot(0)], 1);  // byte 0
-    EXPECT_EQ(s[logSlot(kLogO2)], 0);  // word 2 = 3, shifted right by two
-    for (int k = 1; k < kLogChannelCount; ++k) {
-        if (k != kLogO2)
-            EXPECT_EQ(s[logSlot(k)], 0) << "log channel " << k;
-    }
+    // Log channel 6 (O2) is 0 as well: word 2 = 3, shifted right by two.
+    for (int k = 1; k < kLogChannelCount; ++k)
+        EXPECT_EQ(s[logSlot(k)], 0) << "log channel " << k;
 }
 
 TEST(LiveFrameDecode, WordsAreUnsignedLittleEndian)
