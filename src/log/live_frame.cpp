@@ -4,9 +4,11 @@
 
 namespace {
 
-constexpr std::array<quint8, 256> makeCrcTable()
+using CrcTable = std::array<quint8, 256>;
+
+constexpr CrcTable makeCrcTable()
 {
-    std::array<quint8, 256> table{};
+    CrcTable table{};
     for (int i = 0; i < 256; ++i) {
         unsigned r = static_cast<unsigned>(i);
         for (int bit = 0; bit < 8; ++bit)
@@ -16,7 +18,20 @@ constexpr std::array<quint8, 256> makeCrcTable()
     return table;
 }
 
-constexpr std::array<quint8, 256> kCrcTable = makeCrcTable();
+// kCrc[k][x]: the CRC of x followed by k zero bytes. The CRC is linear, so four bytes at a time
+// are kCrc[3][crc ^ b0] ^ kCrc[2][b1] ^ kCrc[1][b2] ^ kCrc[0][b3], with a quarter of the
+// dependent look-ups of one byte at a time.
+constexpr std::array<CrcTable, 4> makeSlicedTables()
+{
+    std::array<CrcTable, 4> tables{};
+    tables[0] = makeCrcTable();
+    for (int k = 1; k < 4; ++k)
+        for (int x = 0; x < 256; ++x)
+            tables[k][x] = tables[0][tables[k - 1][x]];
+    return tables;
+}
+
+constexpr std::array<CrcTable, 4> kCrc = makeSlicedTables();
 
 // The preset 0xFF followed by the appended zero byte of the register form comes to this
 // initial value of the table form.
@@ -32,8 +47,11 @@ quint16 wordAt(const quint8* frame, int word)
 quint8 LiveFrameCrc8(const quint8* data, std::size_t count)
 {
     quint8 crc = kCrcInit;
-    for (std::size_t i = 0; i < count; ++i)
-        crc = kCrcTable[crc ^ data[i]];
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        crc = kCrc[3][crc ^ data[i]] ^ kCrc[2][data[i + 1]] ^ kCrc[1][data[i + 2]] ^ kCrc[0][data[i + 3]];
+    for (; i < count; ++i)
+        crc = kCrc[0][crc ^ data[i]];
     return crc;
 }
 

@@ -5,6 +5,8 @@
 void SampleChannel::addChunk()
 {
     chunks_.push_back(std::make_unique_for_overwrite<qint32[]>(kChunkSize));
+    tail_ = chunks_.back().get();
+    tailEnd_ = tail_ + kChunkSize;
 }
 
 void SampleChannel::clear()
@@ -12,6 +14,7 @@ void SampleChannel::clear()
     chunks_.clear();
     chunks_.shrink_to_fit();
     size_ = 0;
+    tail_ = tailEnd_ = nullptr;
 }
 
 qsizetype SampleChannel::memoryBytes() const
@@ -22,8 +25,10 @@ qsizetype SampleChannel::memoryBytes() const
 
 void TLogChannels::appendSample(const LogSample& sample)
 {
-    for (int s = 0; s < kSampleChannelCount; ++s)
-        slot(s).append(sample[s]);
+    for (int k = 0; k < kLiveChannelCount; ++k)
+        Live[k].append(sample[liveSlot(k)]);
+    for (int k = 0; k < kLogChannelCount; ++k)
+        Log[k].append(sample[logSlot(k)]);
 }
 
 void TLogChannels::clear()

@@ -22,8 +22,8 @@ public:
     static constexpr qsizetype kChunkSize = qsizetype(1) << kChunkBits;  // samples a chunk
 
     SampleChannel() = default;
-    SampleChannel(SampleChannel&&) noexcept = default;
-    SampleChannel& operator=(SampleChannel&&) noexcept = default;
+    SampleChannel(const SampleChannel&) = delete;
+    SampleChannel& operator=(const SampleChannel&) = delete;
 
     // Number of samples.
     qsizetype size() const { return size_; }
@@ -37,9 +37,9 @@ public:
 
     void append(qint32 v)
     {
-        if ((size_ & (kChunkSize - 1)) == 0 && size_ >> kChunkBits == qsizetype(chunks_.size()))
+        if (tail_ == tailEnd_)
             addChunk();
-        chunks_[size_ >> kChunkBits][size_ & (kChunkSize - 1)] = v;
+        *tail_++ = v;
         ++size_;
     }
     // Empties the channel and frees its memory.
@@ -52,6 +52,9 @@ private:
 
     std::vector<std::unique_ptr<qint32[]>> chunks_;
     qsizetype size_ = 0;
+    // Free part of the last chunk.
+    qint32* tail_ = nullptr;
+    qint32* tailEnd_ = nullptr;
 };
 
 class TLogChannels {
