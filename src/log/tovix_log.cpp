@@ -1,5 +1,7 @@
 #include "log/tovix_log.h"
 
+#include <QTimer>
+
 TTovixLog::TTovixLog(TabGrid* Grid, TRXTX* RxTx, TTovixBroadcaster* Broadcaster)
     : Grid(Grid), RxTx(RxTx), Broadcaster(Broadcaster)
 {
@@ -11,4 +13,16 @@ TTovixLog::~TTovixLog() = default;
 
 void TTovixLog::Dispatch(TBroadcastMessage&) {}
 
-void TTovixLog::SetupCharts(QCustomPlot*, QCustomPlot*, Table*, QScrollArea*) {}
+void TTovixLog::OnTimer() {}
+
+void TTovixLog::ClearChannels()
+{
+    std::lock_guard lock(Channels.Lock);
+    Channels.clear();
+}
+
+void TTovixLog::Redraw()
+{
+    if (HasData)
+        Plot(PlotStep);
+}
