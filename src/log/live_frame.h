@@ -1,11 +1,13 @@
 #pragma once
 // The live frame the converter streams after "fiusfiul": 19 bytes, eight little-endian words,
 // two spare bytes and a CRC-8, back to back with no start marker.
+#include "link/protocol.h"
+
 #include <QtGlobal>
 #include <array>
 #include <cstddef>
 
-constexpr int kLiveFrameSize = 19;
+constexpr int kLiveFrameSize = protocol::kLiveFrameSize;
 constexpr int kLiveChannelCount = 8;
 constexpr int kLogChannelCount = 14;
 constexpr int kSampleChannelCount = kLiveChannelCount + kLogChannelCount;

@@ -134,20 +134,35 @@ void TTovixLog::SetupCharts(QCustomPlot* ChartLogChart, QCustomPlot* ChartO2Char
     TableComp = Tab;
     LegendBox = Legend;
 
-    styleChart(ChartLog, QString());
-    styleChart(ChartO2, QStringLiteral("O2"));
-
-    for (int i = 0; i < kSeriesCount; ++i) {
-        const SeriesLook& look = kSeries[i];
-        QCustomPlot* chart = look.inChartO2 ? ChartO2 : ChartLog;
-        QCPGraph* graph = chart->addGraph();
-        graph->setName(QString::fromLatin1(look.title));
-        graph->setPen(QPen(QColor::fromRgba(look.colour), 2));
-        graph->setVisible(look.shown);
-        Series[i] = graph;
+    // Both charts or none: the other parts of the component also run without charts.
+    if (ChartLog && ChartO2) {
+        styleChart(ChartLog, QString());
+        styleChart(ChartO2, QStringLiteral("O2"));
+        for (int i = 0; i < kSeriesCount; ++i) {
+            const SeriesLook& look = kSeries[i];
+            QCPGraph* graph = (look.inChartO2 ? ChartO2 : ChartLog)->addGraph();
+            graph->setName(QString::fromLatin1(look.title));
+            graph->setPen(QPen(QColor::fromRgba(look.colour), 2));
+            graph->setVisible(look.shown);
+            Series[i] = graph;
+        }
+        for (int position = 0; position < ChartLog->graphCount(); ++position)
+            ChartLog->graph(position)->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+        if (LegendBox)
+            buildLegend();
+        QObject::connect(ChartLog, &QCustomPlot::mousePress, [this](QMouseEvent* event) {
+            OnChartMouseDown(event->position().x(), event->position().y());
+        });
     }
 
-    // The legend: one toggle per log-chart series at its position's slot, then the marks toggle.
+    ClearChannels();
+    Logging = false;
+    HasData = false;
+}
+
+void TTovixLog::buildLegend()
+{
+    // One toggle per log-chart series in its position's slot, then the marks toggle.
     QWidget* column = LegendBox->widget();
     if (!column) {
         column = new QWidget;
@@ -167,19 +182,12 @@ void TTovixLog::SetupCharts(QCustomPlot* ChartLogChart, QCustomPlot* ChartO2Char
         QObject::connect(button, &QToolButton::clicked, [this, button] { OnLegendClick(button); });
         LegendButtons.append(button);
     };
-    for (int position = 0; position < ChartLog->graphCount(); ++position) {
-        QCPGraph* graph = ChartLog->graph(position);
-        graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
+    const int count = ChartLog->graphCount();
+    for (int position = 0; position < count; ++position) {
+        const QCPGraph* graph = ChartLog->graph(position);
         addButton(graph->name(), position, position, true, graph->visible());
     }
-    addButton(QString::fromLatin1(kMarksCaption), 0, ChartLog->graphCount(), false, true);
-
-    ClearChannels();
-    Logging = false;
-    HasData = false;
-
-    QObject::connect(ChartLog, &QCustomPlot::mousePress,
-                     [this](QMouseEvent* event) { OnChartMouseDown(event->position().x(), event->position().y()); });
+    addButton(QString::fromLatin1(kMarksCaption), 0, count, false, true);
 }
 
 void TTovixLog::OnLegendClick(QAbstractButton* Sender)
@@ -221,7 +229,7 @@ void TTovixLog::SetTableValue(qint32 Index, qint32 Value, qint32 Third)
 
 void TTovixLog::Plot(qint32 Step)
 {
-    if (Logging || !ChartLog || !ChartO2)
+    if (Logging || !Series[0])  // no charts set up
         return;
     logplot::PlotPoints points;
     qint64 samples = 0;
@@ -261,7 +269,7 @@ void TTovixLog::Plot(qint32 Step)
 
 void TTovixLog::OnChartGesture()
 {
-    if (!HasData || !ChartLog)
+    if (!HasData || !Series[0])
         return;
     const auto span = [](const QCPAxis* axis) {
         const QCPRange r = axis->range();

@@ -1,3 +1,4 @@
+#include "link/protocol.h"
 #include "log/live_frame.h"
 
 #include <gtest/gtest.h>
@@ -7,24 +8,6 @@
 #include <vector>
 
 namespace {
-
-// The converter's own definition, bit by bit: register preset 0xFF, the bytes and one zero
-// byte shifted in MSB first, XOR 0x107 whenever bit 8 is set.
-quint8 registerCrc(const std::vector<quint8>& bytes)
-{
-    unsigned r = 0xFF;
-    auto shiftIn = [&r](quint8 byte) {
-        for (int bit = 7; bit >= 0; --bit) {
-            r = (r << 1) | ((byte >> bit) & 1u);
-            if (r & 0x100)
-                r ^= 0x107;
-        }
-    };
-    for (quint8 b : bytes)
-        shiftIn(b);
-    shiftIn(0);
-    return static_cast<quint8>(r);
-}
 
 std::vector<quint8> frameOfWords(const std::array<quint16, 8>& words)
 {
@@ -48,6 +31,7 @@ TEST(LiveFrameCrc, CheckValues)
     EXPECT_EQ(LiveFrameCrc8(ones.data(), 18), 0xE4);
 }
 
+// protocol::crc8 is the bit-by-bit register form the converter documents.
 TEST(LiveFrameCrc, EqualsTheShiftRegisterForm)
 {
     std::mt19937 rng(7);
@@ -57,7 +41,7 @@ TEST(LiveFrameCrc, EqualsTheShiftRegisterForm)
             for (auto& b : bytes)
                 b = static_cast<quint8>(rng());
             SCOPED_TRACE(n);
-            ASSERT_EQ(LiveFrameCrc8(bytes.data(), bytes.size()), registerCrc(bytes));
+            ASSERT_EQ(LiveFrameCrc8(bytes.data(), bytes.size()), protocol::crc8(bytes.data(), bytes.size()));
         }
     }
 }
