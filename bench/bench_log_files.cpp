@@ -2,7 +2,6 @@
 // saving and loading next to writing and reading the same bytes raw, plotting, and a redraw
 // of the log chart after a zoom with every series shown.
 #include "log/tovix_log.h"
-#include "platform/chart_base.h"
 #include "platform/dialogs.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +12,7 @@
 #include <QSaveFile>
 #include <QScrollArea>
 #include <memory>
+#include <qcustomplot.h>
 
 namespace {
 
@@ -34,14 +34,16 @@ struct Day {
         chartLog.show();
         chartO2.show();
         log.SetupCharts(&chartLog, &chartO2, nullptr, &legend);
-        std::lock_guard lock(log.Channels.Lock);
-        for (int i = 0; i < kDaySamples; ++i) {
-            LogSample s;
-            for (int slot = 0; slot < kSampleChannelCount; ++slot)
-                s[slot] = (i / 50 + slot * 37 + (i % 7) * 3) % 256;
-            s[1] = (i / 10) % 900;
-            s[logSlot(7)] = (i % 511) - 255;
-            log.Channels.appendSample(s);
+        {
+            std::lock_guard lock(log.Channels.Lock);
+            for (int i = 0; i < kDaySamples; ++i) {
+                LogSample s;
+                for (int slot = 0; slot < kSampleChannelCount; ++slot)
+                    s[slot] = (i / 50 + slot * 37 + (i % 7) * 3) % 256;
+                s[1] = (i / 10) % 900;
+                s[logSlot(7)] = (i % 511) - 255;
+                log.Channels.appendSample(s);
+            }
         }
         path = benchDir() + QStringLiteral("/day.log");
         log.SaveLog(path);
@@ -52,18 +54,22 @@ struct Day {
 
     platform::ScriptedDialogs dialogs;
     platform::ScopedDialogs scoped{dialogs};
-    platform::ChartBase chartLog;
-    platform::ChartBase chartO2;
+    QCustomPlot chartLog;
+    QCustomPlot chartO2;
     QScrollArea legend;
     TTovixLog log{nullptr, nullptr, nullptr};
     QString path;
     QByteArray bytes;
 };
 
+// Made on first use, gone before the application object.
+std::unique_ptr<Day> theDay;
+
 Day& day()
 {
-    static Day d;
-    return d;
+    if (!theDay)
+        theDay = std::make_unique<Day>();
+    return *theDay;
 }
 
 void BM_SaveLog24h(benchmark::State& state)
@@ -117,8 +123,11 @@ void BM_Plot24h(benchmark::State& state)
     d.log.PlotFrom = 0;
     d.log.PlotTo = kDaySamples - 20;
     d.log.SetTimeStep(kDaySamples - 20);
-    for (auto _ : state)
+    // The plot and the drawing of both charts that it queues.
+    for (auto _ : state) {
         d.log.Plot(d.log.PlotStep);
+        QCoreApplication::processEvents();
+    }
 }
 
 void BM_RedrawChartLogAfterZoom(benchmark::State& state)
@@ -130,11 +139,11 @@ void BM_RedrawChartLogAfterZoom(benchmark::State& state)
     d.log.Plot(d.log.PlotStep);
     for (int i = 0; i < d.chartLog.graphCount(); ++i)
         d.chartLog.graph(i)->setVisible(true);
-    const QRect area = d.chartLog.axisRect()->rect();
-    d.chartLog.zoomToRect(QRect(area.left() + area.width() / 4, area.top(), area.width() / 2, area.height()));
+    const QCPRange whole = d.chartLog.xAxis->range();
+    d.chartLog.xAxis->setRange(whole.lower + whole.size() / 4, whole.lower + whole.size() * 3 / 4);
     for (auto _ : state)
         d.chartLog.replot(QCustomPlot::rpImmediateRefresh);
-    d.chartLog.undoZoom();
+    d.chartLog.xAxis->setRange(whole);
 }
 
 }  // namespace
@@ -153,5 +162,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    theDay.reset();
     return 0;
 }

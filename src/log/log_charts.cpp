@@ -104,6 +104,9 @@ void styleChart(QCustomPlot* chart, const QString& valueTitle)
     chart->axisRect()->setBackground(QBrush(QColor(0xFF000000)));
     chart->setBufferDevicePixelRatio(chart->devicePixelRatioF());
     chart->legend->setVisible(false);
+    // Wide antialiased polylines with many turns take Qt's stroker seconds per redraw; drawn as
+    // separate segments they take milliseconds and look the same at this width.
+    chart->setPlottingHint(QCP::phFastPolylines, true);
 
     QCPAxis* value = chart->yAxis;
     styleAxis(value);
@@ -200,7 +203,7 @@ void TTovixLog::OnLegendClick(QAbstractButton* Sender)
     } else {
         ChartLog->graph(Sender->property("Tag").toInt())->setVisible(pressed);
     }
-    ChartLog->replot();
+    ChartLog->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TTovixLog::OnChartMouseDown(double X, double Y)
@@ -263,8 +266,9 @@ void TTovixLog::Plot(qint32 Step)
     }
     plottedView_ = view;
     ChartO2->yAxis->rescale(true);
-    ChartLog->replot();
-    ChartO2->replot();
+    // Drawn on the next event-loop turn, once for all changes made until then.
+    ChartLog->replot(QCustomPlot::rpQueuedReplot);
+    ChartO2->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TTovixLog::OnChartGesture()

@@ -34,45 +34,66 @@ void encodeHeader(qint32 tpsClosedCount, qint32 tpsOpenCount, uchar* out);
 // Reads the 15 bytes at `in`: the counts, and where and how large the records are.
 LogFileHeader decodeHeader(const uchar* in);
 
-// 15 bytes: the angle big-endian, log channels 7 and 13 as a magnitude byte and a sign byte
-// (0x80 when negative), every other channel as its low byte.
-inline void encodeRecord(const LogRecord& r, uchar* out)
+// Where a record keeps each channel. Byte fields hold the low 8 bits; the angle (live channel 1,
+// read back into log channel 5 as well) is 16 bits big-endian; signed fields are a magnitude
+// byte and a sign byte (0x80 when negative; any other byte than 0 reads as negative).
+enum class FieldKind { Byte, Angle, Signed };
+struct RecordField {
+    int Channel;  // log channel
+    int Offset;
+    FieldKind Kind;
+    bool InOldRecords;  // within the 8 bytes of the older records; else read as 0 from them
+};
+inline constexpr RecordField kFields[] = {
+    {0, 0, FieldKind::Byte, true},     {1, 1, FieldKind::Byte, true},    {2, 2, FieldKind::Byte, true},
+    {3, 3, FieldKind::Byte, true},     {4, 4, FieldKind::Byte, true},    {5, 5, FieldKind::Angle, true},
+    {6, 7, FieldKind::Byte, true},     {7, 8, FieldKind::Signed, false}, {8, 10, FieldKind::Byte, false},
+    {9, 11, FieldKind::Byte, false},   {12, 12, FieldKind::Byte, false}, {13, 13, FieldKind::Signed, false},
+};
+
+inline qint32 readField(const uchar* record, int offset, FieldKind kind)
 {
-    const auto signedPair = [](qint32 v, uchar* p) {
-        p[0] = uchar(v < 0 ? -qint64(v) : v);
-        p[1] = v < 0 ? 0x80 : 0;
-    };
-    for (int c = 0; c < 5; ++c)
-        out[c] = uchar(r.Log[c]);
-    out[5] = uchar(r.Angle >> 8);
-    out[6] = uchar(r.Angle);
-    out[7] = uchar(r.Log[6]);
-    signedPair(r.Log[7], out + 8);
-    out[10] = uchar(r.Log[8]);
-    out[11] = uchar(r.Log[9]);
-    out[12] = uchar(r.Log[12]);
-    signedPair(r.Log[13], out + 13);
+    switch (kind) {
+    case FieldKind::Byte:
+        return record[offset];
+    case FieldKind::Angle:
+        return (qint32(record[offset]) << 8) | record[offset + 1];
+    case FieldKind::Signed:
+        return record[offset + 1] ? -qint32(record[offset]) : qint32(record[offset]);
+    }
+    return 0;
 }
 
-// Reads one record of `recordSize` bytes (15, or the older 8 whose later channels read as 0).
-// Log channel 5 takes the angle as well.
+inline void writeField(qint32 v, uchar* record, int offset, FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Byte:
+        record[offset] = uchar(v);
+        break;
+    case FieldKind::Angle:
+        record[offset] = uchar(v >> 8);
+        record[offset + 1] = uchar(v);
+        break;
+    case FieldKind::Signed:
+        record[offset] = uchar(v < 0 ? -qint64(v) : v);
+        record[offset + 1] = v < 0 ? 0x80 : 0;
+        break;
+    }
+}
+
+// One 15-byte record; the angle field takes LogRecord::Angle.
+inline void encodeRecord(const LogRecord& r, uchar* out)
+{
+    for (const RecordField& f : kFields)
+        writeField(f.Kind == FieldKind::Angle ? r.Angle : r.Log[f.Channel], out, f.Offset, f.Kind);
+}
+
+// One record of `recordSize` bytes (15, or the older 8).
 inline void decodeRecord(const uchar* in, int recordSize, LogRecord& r)
 {
-    const auto signedPair = [](const uchar* p) { return p[1] ? -qint32(p[0]) : qint32(p[0]); };
-    for (int c = 0; c < 5; ++c)
-        r.Log[c] = in[c];
-    r.Angle = (qint32(in[5]) << 8) | in[6];
-    r.Log[5] = r.Angle;
-    r.Log[6] = in[7];
-    if (recordSize == kRecordSize) {
-        r.Log[7] = signedPair(in + 8);
-        r.Log[8] = in[10];
-        r.Log[9] = in[11];
-        r.Log[12] = in[12];
-        r.Log[13] = signedPair(in + 13);
-    } else {
-        r.Log[7] = r.Log[8] = r.Log[9] = r.Log[12] = r.Log[13] = 0;
-    }
+    for (const RecordField& f : kFields)
+        r.Log[f.Channel] = recordSize == kRecordSize || f.InOldRecords ? readField(in, f.Offset, f.Kind) : 0;
+    r.Angle = r.Log[5];
 }
 
 // Fills `count` records of 15 bytes at `out` with samples first .. first + count - 1.

@@ -57,11 +57,7 @@ void TTovixLog::LoadLog(const QString& Name)
     };
     reader.Records = [&](const uchar* in, qint64 count) {
         std::lock_guard lock(Channels.Lock);
-        LogRecord r;
-        for (qint64 i = 0; i < count; ++i, in += recordSize) {
-            logfile::decodeRecord(in, recordSize, r);
-            channelrecords::append(Channels, r);
-        }
+        channelrecords::appendRecords(Channels, in, count, recordSize);
     };
     QString message;
     try {
