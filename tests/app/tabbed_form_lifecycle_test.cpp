@@ -73,6 +73,16 @@ TEST_F(TabbedFormTest, ShowingAgainBuildsNothingTwice)
     EXPECT_TRUE(form->LogSetup_layt->isHidden()) << "a shown window runs its show steps again";
 }
 
+TEST_F(TabbedFormTest, RestoringFromMinimisedKeepsOpenPanelsOpen)
+{
+    showForm();
+    form->LogSetup_layt->show();
+    form->showMinimized();
+    form->showNormal();
+    testsupport::waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(form->LogSetup_layt->isHidden());
+}
+
 TEST_F(TabbedFormTest, ClosingBeforeTheStartUpStopsAndSavesNothing)
 {
     platform::VirtualClock clock;
