@@ -10,12 +10,7 @@ using platform::EBluetoothSocketException;
 
 class ConverterFaults : public ::testing::Test {
 protected:
-    QByteArray read(int count)
-    {
-        QByteArray b(count, '\0');
-        b.truncate(sim.rxtx.Read(b.data(), count));
-        return b;
-    }
+    QByteArray read(int count) { return sim.read(count); }
     // The echo of one payload byte of a write, or nothing.
     QByteArray writeByte(char b)
     {
