@@ -8,23 +8,24 @@
 
 namespace {
 
-TEST(LinkConcurrency, CommandsStayWholeWhileFramesAreRead)
+TEST(LinkConcurrency, CommandsAndFrameReadsStayWhole)
 {
     sim::SimLink sim;
     sim.rxtx.Write(QByteArrayLiteral("fiusfiul"));
     std::atomic<int> badFrames{0};
-    std::thread reader([&] {
-        char frame[19];
-        for (int i = 0; i < 300; ++i) {
-            bool expected = true;
-            while (!sim.rxtx.LinkFree.compare_exchange_weak(expected, false))
-                expected = true;
-            const int n = sim.rxtx.Read(frame, 19);
-            sim.rxtx.LinkFree = true;
-            if (n != 19 || !protocol::liveFrameValid(reinterpret_cast<const quint8*>(frame)))
-                ++badFrames;
-        }
-    });
+    // Each counted read is whole, so two readers of whole frames both get valid frames.
+    auto frameReader = [&] {
+        return std::thread([&] {
+            char frame[19];
+            for (int i = 0; i < 300; ++i) {
+                const int n = sim.rxtx.Read(frame, 19);
+                if (n != 19 || !protocol::liveFrameValid(reinterpret_cast<const quint8*>(frame)))
+                    ++badFrames;
+            }
+        });
+    };
+    std::thread reader = frameReader();
+    std::thread secondReader = frameReader();
     auto sender = [&](const QByteArray& word, const QByteArray& payload) {
         return std::thread([&, word, payload] {
             for (int i = 0; i < 50; ++i) {
@@ -39,6 +40,7 @@ TEST(LinkConcurrency, CommandsStayWholeWhileFramesAreRead)
     table.join();
     correction.join();
     reader.join();
+    secondReader.join();
     EXPECT_EQ(badFrames, 0);
 
     const auto writes = sim.writes();

@@ -238,6 +238,9 @@ TEST(SimAdapter, PairedDevicesAndTheirFailures)
     sim.device->connectError.clear();
     socket = sim.link.OpenServiceSocket(sim.device, platform::kSerialPortServiceUuid, false);
     EXPECT_NO_THROW(socket->Connect());
+
+    sim.bluetooth->removeDevices();
+    EXPECT_TRUE(sim.link.RefreshPairedDevices()->empty());
 }
 
 }  // namespace
