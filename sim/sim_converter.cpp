@@ -78,6 +78,8 @@ void SimConverter::hostWrite(const QByteArray& bytes, qint64 nowMs)
         std::lock_guard lock(mutex_);
         writes_.push_back(bytes);
         emitFramesDue(nowMs);
+        // "fiug" and "fiuk" mean calibration and reference switch only behind a stop word of the same write.
+        afterStop_ = false;
         // Payload bytes of a write come one by one; a new command word means the host gave up.
         if (state_ == State::WritePayload && bytes.startsWith(kStopWord)) {
             state_ = State::Word;

@@ -211,7 +211,8 @@ TEST_F(ConverterFaults, CommandsWithoutReplyKeepTheConverterInStep)
         sim.rxtx.Write(QByteArrayLiteral("fiusfiur"));
         EXPECT_EQ(read(34), protocol::encodeParameters(changed));
     }
-    sim.rxtx.Write(QByteArrayLiteral("fiuk"));  // reset
+    sim.rxtx.Write(QByteArrayLiteral("fius"));  // the stream is stopped before a reset
+    sim.rxtx.Write(QByteArrayLiteral("fiuk"));
     sim.rxtx.Write(QByteArrayLiteral("fiusfiur"));
     EXPECT_EQ(read(34), protocol::encodeParameters(sim::SimConverter::defaultParameters()));
 }
