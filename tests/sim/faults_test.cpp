@@ -245,3 +245,33 @@ TEST(SimAdapter, PairedDevicesAndTheirFailures)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimBackEnd, ConverterLinkSimGivesOneSimulatedConverter)
+{
+    platform::VirtualClock clock;
+    platform::ScopedClock scoped(clock);
+    sim::registerSimulatedBluetooth();
+    const QByteArray saved = qgetenv("CONVERTER_LINK");
+    qputenv("CONVERTER_LINK", "sim");
+    TTovixBroadcaster bus;
+    TBTMethod link(&bus);
+    if (saved.isNull())
+        qunsetenv("CONVERTER_LINK");
+    else
+        qputenv("CONVERTER_LINK", saved);
+
+    const auto devices = link.RefreshPairedDevices();
+    ASSERT_EQ(devices->size(), 1u);
+    const auto services = devices->at(0)->GetServices();
+    ASSERT_EQ(services.size(), 1u);
+    link.OpenServiceSocket(devices->at(0), services[0].UUID, false)->Connect();
+    link.Send("fiusfiuv", 8);
+    char reply[3];
+    EXPECT_EQ(link.Receive(reply, 3, 1000), 3);
+    EXPECT_EQ(QByteArray(reply, 3), QByteArray("\x03\x00\x12", 3));
+    link.ReleaseSocket();
+}
+
+}  // namespace
