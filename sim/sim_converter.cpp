@@ -344,6 +344,12 @@ void SimConverter::wake()
     changed_.notify_all();
 }
 
+void SimConverter::changeFaults(const std::function<void(FaultScript&)>& change)
+{
+    std::lock_guard lock(mutex_);
+    change(faults_);
+}
+
 void SimConverter::setVersionReply(const QByteArray& reply)
 {
     std::lock_guard lock(mutex_);

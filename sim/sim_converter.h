@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -65,6 +66,8 @@ public:
 
     // Set-up and inspection for tests.
     FaultScript& faults() { return faults_; }
+    // Changes the script while other threads talk to the converter.
+    void changeFaults(const std::function<void(FaultScript&)>& change);
     void setVersionReply(const QByteArray& reply);
     void setParameters(const protocol::Parameters& values);
     protocol::Parameters parameters() const;

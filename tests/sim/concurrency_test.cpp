@@ -52,6 +52,23 @@ TEST(LinkConcurrency, CommandsAndFrameReadsStayWhole)
     }
 }
 
+TEST(LinkConcurrency, FaultsChangeWhileAReaderRuns)
+{
+    sim::SimLink sim;
+    sim.rxtx.Write(QByteArrayLiteral("fiusfiul"));
+    std::atomic<int> goodFrames{0};
+    std::thread reader([&] {
+        char frame[19];
+        while (sim.rxtx.Read(frame, 19) == 19 && protocol::liveFrameValid(reinterpret_cast<const quint8*>(frame)))
+            ++goodFrames;
+    });
+    while (goodFrames < 10)
+        std::this_thread::yield();
+    sim.converter->changeFaults([](sim::FaultScript& f) { f.corruptCrcEvery = 1; });
+    reader.join();  // ends at the first corrupt frame
+    EXPECT_GE(goodFrames, 10);
+}
+
 TEST(LinkConcurrency, TheStopWordIsNotHeldUpByAWaitingReader)
 {
     sim::SimLink sim;
