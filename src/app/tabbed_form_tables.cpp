@@ -88,7 +88,7 @@ QWidget* TTabbedForm::buildTablesPage()
     form->addRow(Defaults_rct);
     TabMoreLayout_ani = formui::fadeAnimation(panel, QStringLiteral("TabMoreLayout_ani"), 0, 0.95);
     formui::bindFinish(TabMoreLayout_ani, this, &TTabbedForm::TabMoreLayout_aniFinish);
-    stack->addWidget(panel, 0, 0, Qt::AlignRight | Qt::AlignTop);
+    stack->addWidget(panel, 0, 0, Qt::AlignLeft | Qt::AlignTop);  // leaves the zoom toggle free
     chartColumn->addLayout(stack, 1);
 
     Table_tabcontrol->addTab(chartTab, QStringLiteral("Table"));

@@ -145,6 +145,13 @@ TEST_F(TabbedFormTest, PicturesOfThePages)
         const QString file = dir + QStringLiteral("/page%1_%2.png").arg(i).arg(QString::fromLatin1(pages[i]));
         EXPECT_TRUE(form->grab().save(file)) << file.toStdString();
     }
+    // The tables page with its settings panel open and a toast standing.
+    form->MTabControl->setCurrentIndex(1);
+    form->TabMore_layt->show();
+    platform::setOpacity(form->TabMore_layt, 0.95);
+    form->ToastMessage_On(QStringLiteral("Defaults"));
+    ASSERT_TRUE(settle([&] { return form->MsgText->text() == QLatin1String("Defaults"); }));
+    EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/page1_tables_panel_and_toast.png")));
 }
 
 }  // namespace
