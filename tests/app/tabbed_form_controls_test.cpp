@@ -267,4 +267,15 @@ TEST_F(TabbedFormTest, SaveCommandsProposeADateTimeName)
     File_frm = nullptr;
 }
 
+TEST_F(TabbedFormTest, CommandsBeforeTheStartUpTouchNoMissingComponent)
+{
+    // Not shown: nothing has been created yet.
+    form->SaveAll_aniFinish(form->SaveAll_ani);
+    for (platform::Animation* a : form->FileAnis)
+        form->TabOpen_aniFinish(a);
+    form->FormClose();
+    EXPECT_EQ(form->TableComp, nullptr);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
 }  // namespace
