@@ -197,6 +197,9 @@ TEST_F(TabbedFormTest, ThrottleOpensTheTpsSetupOnlyWhileTheStreamIsStopped)
     click("BackButton_rect");
     EXPECT_TRUE(form->TPS_Setup_layout->isHidden());
     EXPECT_TRUE(form->BackButton_rect->isHidden());
+
+    click("TPSAngle_numbox");  // the angle box opens it too
+    EXPECT_TRUE(settle([&] { return !form->TPS_Setup_layout->isHidden(); }));
 }
 
 TEST_F(TabbedFormTest, SetupPanelsCloseTogetherOnAnyOkButton)
