@@ -58,6 +58,7 @@ TTabbedForm::TTabbedForm(QWidget* parent) : QMainWindow(parent), ProgramStateFil
     MTabControl->addWidget(buildMorePage());
     grid->addWidget(MTabControl, 0, 0);
     buildBottomBar();
+    buildLogChartControls();
     grid->addWidget(Rectangle18, 1, 0);
     setCentralWidget(client);
     buildToast();

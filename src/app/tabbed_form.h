@@ -182,6 +182,25 @@ public:
     QScrollArea* Log_VScrlBox = nullptr;
     platform::Shape* LogSetup_rect = nullptr;
 
+    // ---- Log charts: navigation, gestures, log setup panel, dashboard chart (tabbed_form_log.cpp)
+    // Creates the setup panel's animations and SpeedButton3 and binds the charts' events.
+    void buildLogChartControls();
+    void ChartLogScroll(QObject* Sender);
+    void ChartLogZoom(QObject* Sender);
+    void ChartLogUndoZoom(QObject* Sender);
+    void ChartLogGesture(QObject* Sender, int GestureId);
+    void LogSetup_rectClick(QObject* Sender);
+    void LogSetup_aniFinish(platform::Animation* Sender);
+    void LogSetupLayout_aniFinish(platform::Animation* Sender);
+    void DashChartGesture(QObject* Sender, int GestureId);
+    void SpeedButton3Click(QObject* Sender);
+    void DashChartClick(QObject* Sender);
+
+    platform::Animation* LogSetup_ani = nullptr;
+    platform::Animation* LogSetupRect_ani = nullptr;
+    platform::Animation* LogSetupLayout_ani = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
+
     // ---- Dashboard page (tabbed_form_dashboard.cpp) ------------------------------------------
     void StartStop_rectClick(QObject* Sender);
     void Throttle_rectClick(QObject* Sender);
