@@ -79,6 +79,20 @@ TEST_F(LogChartsInWindow, ZoomScrollAndUndoKeepTheO2ChartInStep)
     expectInStep();
 }
 
+TEST_F(LogChartsInWindow, WithTheToggleOnPlusMinusTheLeftButtonZooms)
+{
+    plotLog(3000);
+    const QCPRange whole = form->ChartLog->xAxis->range();
+    const QRect area = plotArea();
+    click("ZoomMoveLog_sbtn");
+    EXPECT_EQ(form->ZoomMoveLog_sbtn->text(), QStringLiteral("+/-"));
+    drag(Qt::LeftButton, QPoint(area.left() + 20, area.top() + 10), QPoint(area.center().x(), area.bottom() - 10));
+    EXPECT_LT(form->ChartLog->xAxis->range().size(), whole.size() * 0.6);
+    expectInStep();
+    click("ZoomMoveLog_sbtn");
+    EXPECT_EQ(form->ZoomMoveLog_sbtn->text(), QStringLiteral("←/→"));
+}
+
 TEST_F(LogChartsInWindow, RangeThatJumpsPastTheOldOneIsTakenWhole)
 {
     plotLog(3000);

@@ -1,27 +1,17 @@
 // The log charts: set-up, legend, plotting and the double-tap pick.
-#include "log/tovix_log.h"
+#include "log_chart_fixture.h"
 
 #include "log/log_plot.h"
-#include "platform/dialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QScrollArea>
 #include <QTest>
-#include <qcustomplot.h>
 
 namespace {
 
-class LogCharts : public testing::Test {
+class LogCharts : public testing::Test, protected LogWithCharts {
 protected:
-    LogCharts()
-    {
-        chartLog.resize(800, 400);
-        chartO2.resize(800, 200);
-        log.SetupCharts(&chartLog, &chartO2, nullptr, &legend);
-    }
-
     // n samples in which sample m holds m % 256 in every channel.
     void record(int n)
     {
@@ -33,20 +23,6 @@ protected:
         }
     }
 
-    // As the end of a recording or a load does it.
-    void plotWhole()
-    {
-        qint32 n = 0;
-        {
-            std::lock_guard lock(log.Channels.Lock);
-            n = qint32(log.Channels.Log[0].size());
-        }
-        log.PlotFrom = 0;
-        log.PlotTo = n - 20;
-        log.SetTimeStep(n - 20);
-        log.Plot(log.PlotStep);
-    }
-
     QAbstractButton* button(const QString& caption)
     {
         for (QAbstractButton* b : log.LegendButtons)
@@ -54,13 +30,6 @@ protected:
                 return b;
         return nullptr;
     }
-
-    platform::ScriptedDialogs dialogs;
-    platform::ScopedDialogs scoped{dialogs};
-    QCustomPlot chartLog;
-    QCustomPlot chartO2;
-    QScrollArea legend;
-    TTovixLog log{nullptr, nullptr, nullptr};
 };
 
 TEST_F(LogCharts, SetUpGivesFifteenSeriesInTheirChartsAndOrder)

@@ -1,22 +1,17 @@
 // Saving and loading the log component's channels as .log files.
-#include "log/tovix_log.h"
-
-#include "platform/dialogs.h"
+#include "log_chart_fixture.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScrollArea>
-#include <qcustomplot.h>
 
 namespace {
 
-class LogFiles : public testing::Test {
+class LogFiles : public testing::Test, protected LogWithCharts {
 protected:
-    LogFiles() : scoped(dialogs) { log.SetupCharts(&chartLog, &chartO2, nullptr, &legend); }
-
     static QString pathFor(const QString& name)
     {
         return testsupport::outputDir(QStringLiteral("tovix_log_file")) + QLatin1Char('/') + name;
@@ -61,13 +56,6 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(data);
     }
-
-    platform::ScriptedDialogs dialogs;
-    platform::ScopedDialogs scoped;
-    QCustomPlot chartLog;
-    QCustomPlot chartO2;
-    QScrollArea legend;
-    TTovixLog log{nullptr, nullptr, nullptr};
 };
 
 TEST_F(LogFiles, EmptyLogSavesNothing)
@@ -194,9 +182,7 @@ TEST_F(LogFiles, MissingFileKeepsTheLogAndShowsTheReason)
 TEST_F(LogFiles, ShortFilesEmptyTheLogKeepTheCountsAndTheChartsAndAreReported)
 {
     record(300);
-    log.PlotTo = 280;
-    log.SetTimeStep(280);
-    log.Plot(log.PlotStep);
+    plotWhole();
     const int drawn = chartLog.graph(1)->dataCount();
     ASSERT_GT(drawn, 0);
     log.TpsClosedCount = 7;
