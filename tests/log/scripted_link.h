@@ -33,7 +33,7 @@ public:
     {
         {
             std::lock_guard lock(mutex_);
-            if (!failReceive_.isEmpty())
+            if (!failReceive_.isEmpty() && (pending_.isEmpty() || !failWhenDrained_))
                 throw platform::EBluetoothSocketException(failReceive_);
             if (!pending_.isEmpty()) {
                 const QByteArray piece = pending_.left(kPiece);
@@ -56,11 +56,13 @@ public:
         std::lock_guard lock(mutex_);
         onSend_ = std::move(hook);
     }
-    // From now on receives raise with this text (empty: they work again).
-    void failReceive(const QString& text)
+    // From now on receives raise with this text (empty: they work again); with `whenDrained`
+    // only once the bytes fed so far are taken.
+    void failReceive(const QString& text, bool whenDrained = false)
     {
         std::lock_guard lock(mutex_);
         failReceive_ = text;
+        failWhenDrained_ = whenDrained;
     }
     void failSend(bool on)
     {
@@ -85,6 +87,7 @@ private:
     std::vector<QByteArray> sent_;
     std::function<void(const QByteArray&)> onSend_;
     QString failReceive_;
+    bool failWhenDrained_ = false;
     bool failSend_ = false;
 };
 
