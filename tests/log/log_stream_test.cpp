@@ -57,6 +57,11 @@ protected:
             s[slot] = log.Channels.slot(slot).at(i);
         return s;
     }
+    // The reader broadcasts MSG_LINK_LOST before it appends the gap samples.
+    bool linkLostWith(int times, qsizetype n)
+    {
+        return testsupport::waitUntil([&] { return recorder.linkLost == times && samples() == n; });
+    }
     bool readerEnded() const { return log.Thread() && !log.Thread()->Running(); }
     std::vector<QByteArray> sent() const { return socket->sent(); }
 
@@ -88,7 +93,7 @@ TEST_F(LogStream, StartPurgesSendsTheStartWordAndRuns)
     EXPECT_TRUE(log.LiveTimer()->isActive());
 
     // The first read's frame is dropped; the others land in the frame's order.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.linkLost == 1; }));
+    ASSERT_TRUE(linkLostWith(1, 29 + TLogThread::kGapSamples));
     ASSERT_EQ(samples(), 29 + TLogThread::kGapSamples);
     EXPECT_TRUE(log.HasData);
     for (qsizetype i = 0; i < 29; ++i) {
@@ -112,7 +117,7 @@ TEST_F(LogStream, ShortReadDeclaresTheLinkLostAndMarksTheGap)
 {
     stream = frames(0, 4) + frame(4).left(12);
     start();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.linkLost == 1; }));
+    ASSERT_TRUE(linkLostWith(1, 3 + 6));
     EXPECT_FALSE(bt.Connected);
     EXPECT_TRUE(bt.RestartLiveAfterReconnect);
     ASSERT_EQ(samples(), 3 + 6);
@@ -127,7 +132,7 @@ TEST_F(LogStream, ShortReadDeclaresTheLinkLostAndMarksTheGap)
     // realigns, then appends again and counts afresh.
     socket->feed(frame(4).mid(12) + frames(5, 30));
     bt.RestartLiveAfterReconnect = false;
-    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.linkLost == 2; }));
+    ASSERT_TRUE(linkLostWith(2, 9 + 31 + 6));
     EXPECT_EQ(samples(), 9 + 31 + 6);
     EXPECT_EQ(sampleAt(9)[liveSlot(0)], 4);
     EXPECT_EQ(recorder.logStop, 0);
@@ -141,7 +146,7 @@ TEST_F(LogStream, TwoHundredBadFramesLoseTheLinkWithoutTestingTheNext)
         stream += frame(i, true) + QByteArray(1, '\0');
     stream += frames(1, 5);
     start();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.linkLost == 1; }));
+    ASSERT_TRUE(linkLostWith(1, 6));
     EXPECT_EQ(samples(), 6);
     EXPECT_EQ(sampleAt(0), GapSample());
 }
@@ -200,7 +205,7 @@ TEST_F(LogStream, StopAfterAHundredSamplesSmoothsTheO2Channel)
 {
     stream = frames(0, 101);
     start();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.linkLost == 1; }));
+    ASSERT_TRUE(linkLostWith(1, 106));
     stop();
     // n = 106 with the gap samples: indices 30 .. 85 are smoothed, the rest keep 0.
     // O2 sample i is i + 1 up to 99, then the gap samples' 0.
@@ -226,7 +231,7 @@ TEST_F(LogStream, AStopWithoutALinkStillEndsLogging)
 {
     stream = frames(0, 60);
     start();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.linkLost == 1; }));
+    ASSERT_TRUE(linkLostWith(1, 65));
     socket->failSend(true);
     EXPECT_THROW(stop(), platform::EBluetoothSocketException);
     EXPECT_TRUE(log.Stopped);
@@ -240,11 +245,11 @@ TEST_F(LogStream, ANewStartReplacesTheRunningReader)
 {
     stream = frames(0, 11);
     start();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.linkLost == 1; }));
+    ASSERT_TRUE(linkLostWith(1, 16));
     TLogThread* first = log.Thread();
     stream = frames(100, 6);
     start();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.linkLost == 2; }));
+    ASSERT_TRUE(linkLostWith(2, 11));
     EXPECT_NE(log.Thread(), first);
     ASSERT_EQ(samples(), 5 + 6);
     EXPECT_EQ(sampleAt(0)[liveSlot(0)], 101);
@@ -257,7 +262,7 @@ TEST_F(LogStream, LiveValuesFollowTheNewestSample)
 
     stream = frames(0, 3);
     start();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.linkLost == 1; }));
+    ASSERT_TRUE(linkLostWith(1, 8));
     log.OnTimer();
     EXPECT_EQ(recorder.liveData, 0);  // nothing while the link is being re-established
     stop();
@@ -294,7 +299,7 @@ TEST_F(LogStream, TheReaderWaitsForTheLinkToBeFree)
     EXPECT_EQ(recorder.linkLost, 0);
     EXPECT_EQ(samples(), 0);
     rx.LinkFree = true;
-    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.linkLost == 1; }));
+    ASSERT_TRUE(linkLostWith(1, 10));
     EXPECT_EQ(samples(), 4 + 6);
 }
 
