@@ -30,6 +30,8 @@ public:
     void Dispatch(TBroadcastMessage& Message) override;
     // Binds the charts and the table and creates the 100 ms live-values timer (disabled).
     void SetupCharts(QCustomPlot* ChartLog, QCustomPlot* ChartO2, Table* TableComp, QScrollArea* LegendBox);
+    // Saves the recorded log as a .log file; reports its own failures.
+    void SaveLog(const QString& FileName);
 
     // Empties the channels, purges the link, sends "fiusfiul", starts a reader and the timer.
     // A link error passes to the caller after the log went back to the stopped state.

@@ -1,5 +1,6 @@
-// Log charts and plotting. Placeholder until the charts are built: the charts and the table
-// are bound and the live-values timer exists, but no series is created and nothing is drawn.
+// Log charts, plotting and .log files. Placeholder until they are built: the charts and the
+// table are bound and the live-values timer exists, but no series is created, nothing is
+// drawn and nothing is saved.
 #include "log/tovix_log.h"
 
 #include <QTimer>
@@ -24,5 +25,9 @@ void TTovixLog::SetTimeStep(qint32 Samples)
 }
 
 void TTovixLog::Plot(qint32)
+{
+}
+
+void TTovixLog::SaveLog(const QString&)
 {
 }
