@@ -1,4 +1,6 @@
 // The main window's start-up, closing and look.
+#include "../log/scripted_link.h"
+#include "../log/stream_support.h"
 #include "converter/table.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
@@ -99,12 +101,23 @@ TEST_F(TabbedFormTest, ClosingStopsTheStreamWaitsCancelsSavesAndWaits)
         form = std::make_unique<TTabbedForm>();
         form->ProgramStateFile = scratch.filePath(QStringLiteral("config.cfg"));
         showForm();
-        if (c.streamRunning)
-            click("StartStop_rect");
-        EXPECT_EQ(form->Stop_img->isHidden(), !c.streamRunning);
-
         platform::VirtualClock clock;
         platform::ScopedClock scoped(clock);
+        if (c.streamRunning) {
+            // A connected converter that streams without a pause.
+            auto socket = std::make_shared<testlog::ScriptedSocket>();
+            form->BtMethod->Bluetooth = std::make_unique<testlog::ScriptedAdapter>(socket);
+            form->BtMethod->OpenServiceSocket(nullptr, platform::kSerialPortServiceUuid, false);
+            form->RxTx->ConverterConnected = true;
+            socket->onSend([socket = socket.get()](const QByteArray& bytes) {
+                if (bytes == "fiusfiul")
+                    socket->feedForever(testlog::frames(0, 10));
+            });
+            click("StartStop_rect");
+        }
+        EXPECT_EQ(form->Stop_img->isHidden(), !c.streamRunning);
+
+        clock.clearSleeps();
         form->close();
         EXPECT_EQ(clock.sleeps(), c.sleeps);
         EXPECT_FALSE(form->Start_img->isHidden()) << "the stream is stopped";

@@ -40,6 +40,8 @@ public:
                 pending_.remove(0, piece.size());
                 return piece;
             }
+            if (!forever_.isEmpty())
+                return forever_;
         }
         platform::clock().sleepMs(timeoutMs);
         return {};
@@ -49,6 +51,13 @@ public:
     {
         std::lock_guard lock(mutex_);
         pending_ += bytes;
+    }
+    // Once the fed bytes are taken, every receive brings these bytes again: a stream that never
+    // pauses, so its reader never sleeps.
+    void feedForever(const QByteArray& bytes)
+    {
+        std::lock_guard lock(mutex_);
+        forever_ = bytes;
     }
     // Runs for every write, after it was recorded (on the writer's thread).
     void onSend(std::function<void(const QByteArray&)> hook)
@@ -84,6 +93,7 @@ private:
     static constexpr qsizetype kPiece = 512;
     mutable std::mutex mutex_;
     QByteArray pending_;
+    QByteArray forever_;
     std::vector<QByteArray> sent_;
     std::function<void(const QByteArray&)> onSend_;
     QString failReceive_;
