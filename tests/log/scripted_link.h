@@ -101,10 +101,10 @@ private:
     bool failSend_ = false;
 };
 
-// An adapter whose only socket is the scripted one.
+// An adapter whose only socket is the given one.
 class ScriptedAdapter : public platform::TBluetooth {
 public:
-    explicit ScriptedAdapter(std::shared_ptr<ScriptedSocket> socket) : socket_(std::move(socket)) {}
+    explicit ScriptedAdapter(std::shared_ptr<platform::TBluetoothSocket> socket) : socket_(std::move(socket)) {}
     void SetEnabled(bool) override {}
     bool Enabled() const override { return true; }
     bool Connected() const override { return true; }
@@ -118,7 +118,7 @@ public:
     }
 
 private:
-    std::shared_ptr<ScriptedSocket> socket_;
+    std::shared_ptr<platform::TBluetoothSocket> socket_;
 };
 
 }  // namespace testlog
