@@ -6,6 +6,7 @@
 #include "log/log_thread.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/ui_dispatch.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -161,8 +162,9 @@ void TTovixLog::StopReader()
     if (!thread_)
         return;
     thread_->RequestStop();
-    // The reader may be waiting for the UI thread: let its calls run (they do nothing now).
-    while (thread_->Running())
+    // The reader may be waiting for the UI thread: until the program's shut-down wakes such
+    // waits, let its calls run (they do nothing now).
+    while (thread_->Running() && !platform::shuttingDown())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
     thread_.reset();
 }

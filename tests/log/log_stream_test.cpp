@@ -305,28 +305,35 @@ TEST_F(LogStream, TheReaderWaitsForTheLinkToBeFree)
 
 TEST(LogClosing, DestroyingTheLogStopsAndJoinsAReaderThatWaitsForTheUiThread)
 {
-    platform::VirtualClock clock;
-    platform::ScopedClock scopedClock(clock);
-    platform::ScriptedDialogs dialogs;
-    platform::ScopedDialogs scopedDialogs(dialogs);
-    TTovixBroadcaster bus;
-    Recorder recorder(bus);
-    auto socket = std::make_shared<ScriptedSocket>();
-    TBTMethod bt(&bus, std::make_unique<ScriptedAdapter>(socket));
-    bt.OpenServiceSocket(nullptr, platform::kSerialPortServiceUuid, false);
-    bt.LiveStreamOn = true;
-    TRXTX rx(&bt, &bus);
-    socket->onSend([&](const QByteArray& b) {
-        if (b == "fiusfiul")
-            socket->feed(frames(0, 5));
-    });
-    {
-        TTovixLog log(nullptr, &rx, &bus);
-        TLogStartMessage m;
-        bus.Broadcast(m);
-        // The reader hands MSG_LINK_LOST to this thread, which does not run it before closing.
-        while (socket->pendingBytes() > 0)
-            std::this_thread::yield();
+    for (bool shutDownFirst : {false, true}) {
+        SCOPED_TRACE(shutDownFirst ? "after the shut-down began" : "while the program runs");
+        platform::VirtualClock clock;
+        platform::ScopedClock scopedClock(clock);
+        platform::ScriptedDialogs dialogs;
+        platform::ScopedDialogs scopedDialogs(dialogs);
+        TTovixBroadcaster bus;
+        Recorder recorder(bus);
+        auto socket = std::make_shared<ScriptedSocket>();
+        TBTMethod bt(&bus, std::make_unique<ScriptedAdapter>(socket));
+        bt.OpenServiceSocket(nullptr, platform::kSerialPortServiceUuid, false);
+        bt.LiveStreamOn = true;
+        TRXTX rx(&bt, &bus);
+        socket->onSend([&](const QByteArray& b) {
+            if (b == "fiusfiul")
+                socket->feed(frames(0, 5));
+        });
+        {
+            TTovixLog log(nullptr, &rx, &bus);
+            TLogStartMessage m;
+            bus.Broadcast(m);
+            // The reader hands MSG_LINK_LOST to this thread, which does not run it before closing.
+            while (socket->pendingBytes() > 0)
+                std::this_thread::yield();
+            if (shutDownFirst)
+                platform::beginShutdown();
+        }
+        platform::resetShutdownForTests();
+        EXPECT_EQ(recorder.linkLost, 0);
+        EXPECT_TRUE(dialogs.messages().isEmpty());
     }
-    EXPECT_EQ(recorder.linkLost, 0);
 }
