@@ -75,6 +75,16 @@ TEST_F(TabbedFormTest, ShowingAgainBuildsNothingTwice)
     EXPECT_TRUE(form->LogSetup_layt->isHidden()) << "a shown window runs its show steps again";
 }
 
+TEST_F(TabbedFormTest, RestoringFromMinimisedKeepsOpenPanelsOpen)
+{
+    showForm();
+    form->LogSetup_layt->show();
+    form->showMinimized();
+    form->showNormal();
+    testsupport::waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(form->LogSetup_layt->isHidden());
+}
+
 TEST_F(TabbedFormTest, ClosingBeforeTheStartUpStopsAndSavesNothing)
 {
     platform::VirtualClock clock;
@@ -129,6 +139,8 @@ TEST_F(TabbedFormTest, ClosingStopsTheStreamWaitsCancelsSavesAndWaits)
 
 TEST_F(TabbedFormTest, DestroyingTheWindowBeginsShutDown)
 {
+    platform::VirtualClock clock;
+    platform::ScopedClock scoped(clock);
     showForm();
     form->close();
     form.reset();
@@ -146,6 +158,13 @@ TEST_F(TabbedFormTest, PicturesOfThePages)
         const QString file = dir + QStringLiteral("/page%1_%2.png").arg(i).arg(QString::fromLatin1(pages[i]));
         EXPECT_TRUE(form->grab().save(file)) << file.toStdString();
     }
+    // The tables page with its settings panel open and a toast standing.
+    form->MTabControl->setCurrentIndex(1);
+    form->TabMore_layt->show();
+    platform::setOpacity(form->TabMore_layt, 0.95);
+    form->ToastMessage_On(QStringLiteral("Defaults"));
+    ASSERT_TRUE(settle([&] { return form->MsgText->text() == QLatin1String("Defaults"); }));
+    EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/page1_tables_panel_and_toast.png")));
 }
 
 }  // namespace
