@@ -1,9 +1,6 @@
 // The dashboard's start/stop button against a scripted converter link.
-#include "../log/scripted_link.h"
-#include "../log/stream_support.h"
-#include "link/bt_method.h"
-#include "link/rxtx.h"
 #include "log/tovix_log.h"
+#include "scripted_converter.h"
 #include "tabbed_form_fixture.h"
 
 #include <QComboBox>
@@ -18,12 +15,7 @@ protected:
     {
         showForm();
         recorder = std::make_unique<testlog::Recorder>(*form->Broadcaster);
-        form->BtMethod->Bluetooth = std::make_unique<testlog::ScriptedAdapter>(socket);
-        form->BtMethod->OpenServiceSocket(nullptr, platform::kSerialPortServiceUuid, false);
-        socket->onSend([this](const QByteArray& bytes) {
-            if (bytes == "fiusfiul")
-                socket->feed(testlog::frames(0, 50));
-        });
+        socket = connectStreamingConverter(*form);
     }
     void TearDown() override { form->Log->StopReader(); }
 
@@ -56,7 +48,7 @@ protected:
 
     platform::VirtualClock clock;
     platform::ScopedClock scopedClock{clock};
-    std::shared_ptr<testlog::ScriptedSocket> socket = std::make_shared<testlog::ScriptedSocket>();
+    std::shared_ptr<testlog::ScriptedSocket> socket;
     std::unique_ptr<testlog::Recorder> recorder;
 };
 
@@ -75,7 +67,6 @@ TEST_F(StartStop, RefusedWhileTheConverterIsNotConnected)
 
 TEST_F(StartStop, StartCopiesTheSettingsAndStopGoesBack)
 {
-    form->RxTx->ConverterConnected = true;
     form->BtMethod->RestartLiveAfterReconnect = true;
     const std::pair<const char*, double> boxes[] = {
         {"MafPulsations_nbox", 12.7}, {"ForcedIdleRpm_nbox", 1500}, {"ForcedIdleTps_nbox", -3.5},
@@ -119,7 +110,6 @@ TEST_F(StartStop, StartCopiesTheSettingsAndStopGoesBack)
 
 TEST_F(StartStop, TheHiddenCopiesRunTheSameHandler)
 {
-    form->RxTx->ConverterConnected = true;
     press("GStartStop_rct");
     EXPECT_TRUE(running());
     expectPictures(true);
@@ -131,7 +121,6 @@ TEST_F(StartStop, TheHiddenCopiesRunTheSameHandler)
 
 TEST_F(StartStop, AStartThatCannotReachTheConverterLeavesTheDashboardStopped)
 {
-    form->RxTx->ConverterConnected = true;
     socket->failSend(true);
     press("StartStop_rect");
     expectPictures(false);

@@ -1,6 +1,4 @@
 // The main window's start-up, closing and look.
-#include "../log/scripted_link.h"
-#include "../log/stream_support.h"
 #include "converter/table.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
@@ -8,6 +6,7 @@
 #include "log/tovix_log.h"
 #include "platform/chart_base.h"
 #include "platform/clock.h"
+#include "scripted_converter.h"
 #include "tabbed_form_fixture.h"
 
 #include <QDir>
@@ -114,15 +113,7 @@ TEST_F(TabbedFormTest, ClosingStopsTheStreamWaitsCancelsSavesAndWaits)
         platform::VirtualClock clock;
         platform::ScopedClock scoped(clock);
         if (c.streamRunning) {
-            // A connected converter that streams without a pause.
-            auto socket = std::make_shared<testlog::ScriptedSocket>();
-            form->BtMethod->Bluetooth = std::make_unique<testlog::ScriptedAdapter>(socket);
-            form->BtMethod->OpenServiceSocket(nullptr, platform::kSerialPortServiceUuid, false);
-            form->RxTx->ConverterConnected = true;
-            socket->onSend([socket = socket.get()](const QByteArray& bytes) {
-                if (bytes == "fiusfiul")
-                    socket->feedForever(testlog::frames(0, 10));
-            });
+            connectStreamingConverter(*form);
             click("StartStop_rect");
         }
         EXPECT_EQ(form->Stop_img->isHidden(), !c.streamRunning);

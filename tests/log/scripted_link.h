@@ -6,8 +6,10 @@
 #include "platform/clock.h"
 
 #include <QByteArray>
+#include <chrono>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace testlog {
@@ -40,8 +42,11 @@ public:
                 pending_.remove(0, piece.size());
                 return piece;
             }
-            if (!forever_.isEmpty())
-                return forever_;
+        }
+        if (!foreverBytes().isEmpty()) {
+            // Paced in real time, so a stream left running does not fill the memory.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return foreverBytes();
         }
         platform::clock().sleepMs(timeoutMs);
         return {};
@@ -52,8 +57,8 @@ public:
         std::lock_guard lock(mutex_);
         pending_ += bytes;
     }
-    // Once the fed bytes are taken, every receive brings these bytes again: a stream that never
-    // pauses, so its reader never sleeps.
+    // Once the fed bytes are taken, every receive brings these bytes again, about once a
+    // millisecond of real time: a stream without end whose reader never waits on the clock.
     void feedForever(const QByteArray& bytes)
     {
         std::lock_guard lock(mutex_);
@@ -77,6 +82,11 @@ public:
     {
         std::lock_guard lock(mutex_);
         failSend_ = on;
+    }
+    QByteArray foreverBytes() const
+    {
+        std::lock_guard lock(mutex_);
+        return forever_;
     }
     std::vector<QByteArray> sent() const
     {
