@@ -77,3 +77,44 @@ TEST(SimStream, FaultScenarios)
         log.StopReader();
     }
 }
+
+TEST(SimStream, ResumesAfterTheReconnection)
+{
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogs scopedDialogs(dialogs);
+    sim::SimLink sim;
+    testlog::Recorder recorder(sim.bus);
+    TTovixLog log(nullptr, &sim.rxtx, &sim.bus);
+    sim.link.LiveStreamOn = true;
+    sim.faults().silentAfterFrames = 30;
+    // What the connection does once the converter answers again: the handshake restarts the
+    // stream and clears the restart flag.
+    recorder.onMessage = [&](qint32 msg) {
+        if (msg != MSG_LINK_LOST)
+            return;
+        sim.faults().silentAfterFrames = -1;
+        sim.connect();
+        sim.rxtx.Write(QByteArray(protocol::kLiveStart));
+        sim.link.RestartLiveAfterReconnect = false;
+    };
+
+    TLogStartMessage start;
+    sim.bus.Broadcast(start);
+    auto samples = [&] {
+        std::lock_guard lock(log.Channels.Lock);
+        return log.Channels.Log[1].size();
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] { return samples() >= 29 + 6 + 20; }));
+    TBroadcastMessage stop{MSG_LOG_STOP};
+    sim.bus.Broadcast(stop);
+    log.StopReader();
+
+    EXPECT_EQ(recorder.linkLost, 1);
+    std::lock_guard lock(log.Channels.Lock);
+    for (qsizetype i = 0; i < 29 + 6 + 20; ++i)
+        EXPECT_EQ(log.Channels.Log[1].at(i), i >= 29 && i < 35 ? kGapMarkerValue : 0) << i;
+    // Frames again after the gap, in order.
+    for (qsizetype i = 36; i < 29 + 6 + 20; ++i)
+        EXPECT_EQ(log.Channels.Live[0].at(i), log.Channels.Live[0].at(i - 1) + 1) << i;
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
