@@ -24,6 +24,21 @@ std::vector<qint32> operator+(std::vector<qint32> a, const std::vector<qint32>& 
     return a;
 }
 
+// The log on the simulated converter, the stream switched on as the dashboard does.
+struct SimRig {
+    SimRig() { sim.link.LiveStreamOn = true; }
+    void start()
+    {
+        TLogStartMessage m;
+        sim.bus.Broadcast(m);
+    }
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogs scopedDialogs{dialogs};
+    sim::SimLink sim;
+    testlog::Recorder recorder{sim.bus};
+    TTovixLog log{nullptr, &sim.rxtx, &sim.bus};
+};
+
 }  // namespace
 
 TEST(SimStream, FaultScenarios)
@@ -49,17 +64,11 @@ TEST(SimStream, FaultScenarios)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::ScriptedDialogs dialogs;
-        platform::ScopedDialogs scopedDialogs(dialogs);
-        sim::SimLink sim;
-        testlog::Recorder recorder(sim.bus);
-        TTovixLog log(nullptr, &sim.rxtx, &sim.bus);
-        sim.link.LiveStreamOn = true;
+        SimRig rig;
+        auto [sim, recorder, log] = std::tie(rig.sim, rig.recorder, rig.log);
         sim.faults().silentAfterFrames = kFrames;
         c.fault(sim.faults());
-
-        TLogStartMessage start;
-        sim.bus.Broadcast(start);
+        rig.start();
         ASSERT_TRUE(testsupport::waitUntil([&] {
             std::lock_guard lock(log.Channels.Lock);
             return recorder.linkLost == 1 && log.Channels.Live[0].size() == qsizetype(c.appended.size()) + 6;
@@ -73,19 +82,15 @@ TEST(SimStream, FaultScenarios)
         EXPECT_EQ(appended, c.appended);
         EXPECT_EQ(sim.writes().front(), "fiusfiul");
         EXPECT_FALSE(sim.link.Connected);
-        EXPECT_TRUE(dialogs.messages().isEmpty());
+        EXPECT_TRUE(rig.dialogs.messages().isEmpty());
         log.StopReader();
     }
 }
 
 TEST(SimStream, ResumesAfterTheReconnection)
 {
-    platform::ScriptedDialogs dialogs;
-    platform::ScopedDialogs scopedDialogs(dialogs);
-    sim::SimLink sim;
-    testlog::Recorder recorder(sim.bus);
-    TTovixLog log(nullptr, &sim.rxtx, &sim.bus);
-    sim.link.LiveStreamOn = true;
+    SimRig rig;
+    auto [sim, recorder, log] = std::tie(rig.sim, rig.recorder, rig.log);
     sim.faults().silentAfterFrames = 30;
     // What the connection does once the converter answers again: the handshake restarts the
     // stream and clears the restart flag.
@@ -98,8 +103,7 @@ TEST(SimStream, ResumesAfterTheReconnection)
         sim.link.RestartLiveAfterReconnect = false;
     };
 
-    TLogStartMessage start;
-    sim.bus.Broadcast(start);
+    rig.start();
     auto samples = [&] {
         std::lock_guard lock(log.Channels.Lock);
         return log.Channels.Log[1].size();
@@ -116,5 +120,5 @@ TEST(SimStream, ResumesAfterTheReconnection)
     // Frames again after the gap, in order.
     for (qsizetype i = 36; i < 29 + 6 + 20; ++i)
         EXPECT_EQ(log.Channels.Live[0].at(i), log.Channels.Live[0].at(i - 1) + 1) << i;
-    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(rig.dialogs.messages().isEmpty());
 }
