@@ -1,6 +1,7 @@
 #include "log/tovix_log.h"
 
 #include "link/bt_method.h"
+#include "link/protocol.h"
 #include "link/rxtx.h"
 #include "log/live_values.h"
 #include "log/log_thread.h"
@@ -10,13 +11,6 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-
-namespace {
-
-constexpr quint8 kStartStream[] = {'f', 'i', 'u', 's', 'f', 'i', 'u', 'l'};
-constexpr quint8 kStopStream[] = {'f', 'i', 'u', 's'};
-
-}  // namespace
 
 TTovixLog::TTovixLog(TabGrid* Grid, TRXTX* RxTx, TTovixBroadcaster* Broadcaster)
     : RxTx(RxTx), Broadcaster(Broadcaster), Grid(Grid)
@@ -56,7 +50,7 @@ void TTovixLog::StartLog(const TLogStartMessage& Message)
     Logging = true;
     try {
         RxTx->Purge();
-        RxTx->Write(kStartStream, sizeof kStartStream);
+        RxTx->Write(QByteArray(protocol::kLiveStart));
     } catch (...) {
         Logging = false;
         Stopped = true;
@@ -79,7 +73,7 @@ void TTovixLog::StopLog()
     // reported once the log is in its stopped state.
     std::exception_ptr sendError;
     try {
-        RxTx->Write(kStopStream, sizeof kStopStream);
+        RxTx->Write(QByteArray(protocol::kStop));
     } catch (...) {
         sendError = std::current_exception();
     }
