@@ -4,6 +4,7 @@
 #include "link/rxtx.h"
 #include "log/tab_grid.h"
 #include "log/tovix_log.h"
+#include "platform/bluetooth.h"
 #include "platform/chart_base.h"
 #include "platform/clock.h"
 #include "scripted_converter.h"
@@ -58,6 +59,31 @@ TEST_F(TabbedFormTest, StartUpBuildsTheComponentsInOrderAndSubscribesWindowLinkW
     // The stored channel's animation runs and its finish selects the channel.
     EXPECT_TRUE(settle([&] { return !form->MultimeterImages[0]->isHidden(); }));
     EXPECT_EQ(form->ChannelRects[0]->fillColour(), QColor(0xFFCD5C5C));
+}
+
+TEST_F(TabbedFormTest, AFailingStartUpIsShownAndLeavesTheRestUnbuiltAndUnsaved)
+{
+    platform::registerBluetoothBackend(QStringLiteral("failing-adapter"), []() -> std::unique_ptr<platform::TBluetooth> {
+        throw platform::Exception(QStringLiteral("no adapter"));
+    });
+    const QByteArray saved = qgetenv("CONVERTER_LINK");
+    qputenv("CONVERTER_LINK", "failing-adapter");
+    form->show();
+    qputenv("CONVERTER_LINK", saved);
+
+    EXPECT_EQ(dialogs.messages(), QStringList{"MainForm_INIT:\nno adapter"});
+    EXPECT_TRUE(form->InitDone());
+    EXPECT_EQ(form->BtMethod, nullptr);
+    EXPECT_EQ(form->RxTx, nullptr);
+    EXPECT_EQ(form->TableComp, nullptr);
+    EXPECT_EQ(form->Log, nullptr);
+    // Commands that need the components do nothing; closing cancels nothing and saves nothing.
+    form->SaveAll_aniFinish(form->SaveAll_ani);
+    platform::VirtualClock clock;
+    platform::ScopedClock scoped(clock);
+    form->close();
+    EXPECT_EQ(clock.sleeps(), std::vector<qint64>{200});
+    EXPECT_EQ(dialogs.messages().size(), 1);
 }
 
 TEST_F(TabbedFormTest, ShowingAgainBuildsNothingTwice)
