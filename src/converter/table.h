@@ -99,6 +99,7 @@ private:
     void ShowProgress(const QString& Text) const;
     void ShowDone(const QString& Text) const;
     bool RefuseWhileWriting() const;
+    void SendUpdate(const QByteArray& Payload);
     // Called by the write thread as its last act: lets the UI's link users in again.
     void FinishWrite();
 

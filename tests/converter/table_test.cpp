@@ -30,7 +30,8 @@ protected:
             boxes[i] = owned[i].get();
         table.Init(nullptr, "Tab1", 0xFFFF0000, boxes, {}, {});
     }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+    void TearDown() override { QLocale::setDefault(saved); }
+    QLocale saved = QLocale();
     std::array<std::unique_ptr<QDoubleSpinBox>, 8> owned;
     std::array<QDoubleSpinBox*, 8> boxes{};
     Table table;

@@ -306,9 +306,9 @@ TEST(TpsWire, HighByteFirstTwosComplement)
     set[0] = -1;
     set[16] = -200;
     set[2] = -32768;
-    const QByteArray bytes = encodeTpsParams(set);
+    const QByteArray bytes = protocol::encodeParameters(set);
     ASSERT_EQ(bytes.size(), 34);
     EXPECT_EQ(bytes.left(6).toHex(' '), "ff ff 03 e8 80 00");
     EXPECT_EQ(bytes.mid(30, 4).toHex(' '), "03 ff ff 38");  // 1023, -200
-    EXPECT_EQ(join(decodeTpsParams(bytes)), join(set));
+    EXPECT_EQ(join(protocol::decodeParameters(bytes)), join(set));
 }
