@@ -26,12 +26,14 @@ Table::Table() = default;
 
 Table::~Table() = default;
 
-void Table::Init(QCustomPlot*, const QString&, quint32, const std::array<QDoubleSpinBox*, 8>& Boxes,
-                 TextCallback OnProgressText_, TextCallback OnDoneText_)
+void Table::Init(QCustomPlot* Chart_, const QString& SeriesName, quint32 SeriesColour,
+                 const std::array<QDoubleSpinBox*, 8>& Boxes, TextCallback OnProgressText_, TextCallback OnDoneText_)
 {
     OnProgressText = std::move(OnProgressText_);
     OnDoneText = std::move(OnDoneText_);
     SettingBoxes = Boxes;
+    if (Chart_)
+        SetupChart(Chart_, SeriesName, SeriesColour);
     LoadPresetNewStandard();
     LearnedMask.assign(MafTableSize(), 0);
     SecondMask.assign(TableLength(), 0);
