@@ -51,7 +51,7 @@ int tagOf(QObject* sender)
 
 }  // namespace
 
-TpsPanel::TpsPanel(QWidget* parent) : QWidget(parent)
+TTpsPanel::TTpsPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TpsPanel"));
     ChooseButtons = new QButtonGroup(this);
@@ -128,9 +128,9 @@ TpsPanel::TpsPanel(QWidget* parent) : QWidget(parent)
     Out1Rect->installEventFilter(this);
 }
 
-TpsPanel::~TpsPanel() = default;
+TTpsPanel::~TTpsPanel() = default;
 
-QRadioButton* TpsPanel::addSelector(TpsControl Control, const QString& Caption, QWidget* Parent)
+QRadioButton* TTpsPanel::addSelector(TpsControl Control, const QString& Caption, QWidget* Parent)
 {
     auto* rb = new QRadioButton(Caption, Parent);
     rb->setObjectName(tpsControlName(Control));
@@ -139,7 +139,7 @@ QRadioButton* TpsPanel::addSelector(TpsControl Control, const QString& Caption, 
     return rb;
 }
 
-void TpsPanel::buildStrips()
+void TTpsPanel::buildStrips()
 {
     using C = TpsControl;
     const auto column = [](QWidget* parent, QLabel*& label, const char* labelName) {
@@ -195,7 +195,7 @@ void TpsPanel::buildStrips()
         w->hide();
 }
 
-void TpsPanel::buildChart()
+void TTpsPanel::buildChart()
 {
     TracksChart = new QCustomPlot(this);
     TracksChart->setObjectName(QStringLiteral("TracksChart"));
@@ -222,12 +222,12 @@ void TpsPanel::buildChart()
     }
 }
 
-void TpsPanel::SetTable(Table* Table_)
+void TTpsPanel::SetTable(Table* Table_)
 {
     TableComp = Table_;
 }
 
-void TpsPanel::ShowTpsParams()
+void TTpsPanel::ShowTpsParams()
 {
     if (!TableComp)
         return;
@@ -250,14 +250,14 @@ void TpsPanel::ShowTpsParams()
     TracksChart->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void TpsPanel::SetBusyIndicator(bool On)
+void TTpsPanel::SetBusyIndicator(bool On)
 {
     CalibrationAniRect->setVisible(On);
     if (BtAniIndicator)
         BtAniIndicator->setVisible(On);
 }
 
-void TpsPanel::MinusBtnClick(QObject* Sender)
+void TTpsPanel::MinusBtnClick(QObject* Sender)
 {
     if (!TableComp)
         return;
@@ -276,7 +276,7 @@ void TpsPanel::MinusBtnClick(QObject* Sender)
     ShowTpsParams();
 }
 
-void TpsPanel::MinusBtnMouseDown(QObject* Sender)
+void TTpsPanel::MinusBtnMouseDown(QObject* Sender)
 {
     PlusMinusTicks = 0;
     PlusMinusDirection = tagOf(Sender);
@@ -284,7 +284,7 @@ void TpsPanel::MinusBtnMouseDown(QObject* Sender)
     TimerPlusMinusButtons->start();
 }
 
-void TpsPanel::TimerPlusMinusButtonsTimer()
+void TTpsPanel::TimerPlusMinusButtonsTimer()
 {
     ++PlusMinusTicks;
     if (PlusMinusTicks < kFirstRepeatTick)
@@ -299,13 +299,13 @@ void TpsPanel::TimerPlusMinusButtonsTimer()
         MinusBtnClick(PlusBtn);
 }
 
-void TpsPanel::MinusBtnMouseUp()
+void TTpsPanel::MinusBtnMouseUp()
 {
     TimerPlusMinusButtons->stop();
     sendSet();
 }
 
-void TpsPanel::sendSet()
+void TTpsPanel::sendSet()
 {
     if (!TableComp)
         return;
@@ -314,7 +314,7 @@ void TpsPanel::sendSet()
     TableComp->SendTpsParamsUpdate();
 }
 
-void TpsPanel::SettingsComboChange()
+void TTpsPanel::SettingsComboChange()
 {
     if (!TableComp)
         return;
@@ -333,7 +333,7 @@ void TpsPanel::SettingsComboChange()
     sendSet();
 }
 
-void TpsPanel::Rectangle16Click()
+void TTpsPanel::Rectangle16Click()
 {
     ++ExpertClicks;
     if (ExpertClicks <= kExpertClicks)
@@ -345,12 +345,12 @@ void TpsPanel::Rectangle16Click()
         setPresetVisible(i, true);
 }
 
-void TpsPanel::InCounts_CheckBoxChange()
+void TTpsPanel::InCounts_CheckBoxChange()
 {
     ShowTpsParams();
 }
 
-void TpsPanel::Out1RectClick()
+void TTpsPanel::Out1RectClick()
 {
     if (Out1Clicks > kRevealClicks)
         return;
@@ -364,20 +364,20 @@ void TpsPanel::Out1RectClick()
         w->show();
 }
 
-void TpsPanel::setPresetVisible(int Item, bool Visible)
+void TTpsPanel::setPresetVisible(int Item, bool Visible)
 {
     PresetVisible[Item] = Visible;
     if (auto* view = qobject_cast<QListView*>(SettingsCombo->view()))
         view->setRowHidden(Item, !Visible);
 }
 
-void TpsPanel::OfferOnlyMine()
+void TTpsPanel::OfferOnlyMine()
 {
     for (int i = 1; i < kPresetCount; ++i)
         setPresetVisible(i, false);
 }
 
-void TpsPanel::OfferPresets(int DeviceCode)
+void TTpsPanel::OfferPresets(int DeviceCode)
 {
     SettingsCombo->setEnabled(true);
     selector(TpsControl::Settings_rb)->setEnabled(true);
@@ -389,7 +389,7 @@ void TpsPanel::OfferPresets(int DeviceCode)
         RectangleAT->hide();
 }
 
-void TpsPanel::ReadTabAction(int Tag)
+void TTpsPanel::ReadTabAction(int Tag)
 {
     if (!TableComp || Tag < 0 || Tag > 3)
         return;
@@ -407,7 +407,7 @@ void TpsPanel::ReadTabAction(int Tag)
         SetBusyIndicator(false);
 }
 
-bool TpsPanel::eventFilter(QObject* Watched, QEvent* Event)
+bool TTpsPanel::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == Out1Rect && Event->type() == QEvent::MouseButtonRelease)
         Out1RectClick();

@@ -20,11 +20,11 @@ class QRadioButton;
 class QTimer;
 class Table;
 
-class TpsPanel : public QWidget {
+class TTpsPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TpsPanel(QWidget* parent = nullptr);
-    ~TpsPanel() override;
+    explicit TTpsPanel(QWidget* parent = nullptr);
+    ~TTpsPanel() override;
 
     void SetTable(Table* TableComp);
 

@@ -59,7 +59,7 @@ protected:
     platform::ScriptedDialogs dialogs;
     platform::ScopedDialogs scopedDialogs{dialogs};
     Table table;
-    TpsPanel panel;
+    TTpsPanel panel;
 };
 
 }  // namespace
