@@ -1,4 +1,5 @@
 #include "converter/table.h"
+#include "converter_test_support.h"
 #include "platform/dialogs.h"
 #include "sim/sim_link.h"
 #include "test_support.h"
@@ -7,15 +8,9 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
-namespace {
+using namespace convertertest;
 
-QString join(const TpsSet& s)
-{
-    QStringList parts;
-    for (qint16 v : s)
-        parts << QString::number(v);
-    return parts.join(QLatin1Char(' '));
-}
+namespace {
 
 // The toasts a table reports, from any thread.
 class Toasts {
