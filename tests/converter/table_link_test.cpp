@@ -307,3 +307,22 @@ TEST_F(TableOnSimulatedConverter, WriteRefusedWhenNotConnected)
     EXPECT_EQ(dialogs.messages(), QStringList{"Converter is not connected"});
     EXPECT_TRUE(writes().isEmpty());
 }
+
+TEST_F(TableOnSimulatedConverter, BrokenLinkDuringAReadIsShownAndEndsInError)
+{
+    sim.faults().dropLinkAtCommand = "fiur";
+    const TpsSet before = table.TpsParams;
+    EXPECT_FALSE(table.ReadFromConverter());
+    EXPECT_EQ(join(table.TpsParams), join(before));
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(toasts.doneTexts(), QStringList{"Error"});
+}
+
+TEST_F(TableOnSimulatedConverter, BrokenLinkDuringAWriteIsReportedAsAPortError)
+{
+    sim.faults().dropLinkAfterBytes = 8 + 10;
+    table.WriteToConverter();
+    ASSERT_TRUE(finishWrite());
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(toasts.doneTexts(), QStringList{""});
+}
