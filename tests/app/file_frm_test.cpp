@@ -40,7 +40,9 @@ class FileBrowserWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir dir(testsupport::outputDir(QStringLiteral("file_frm")));
+        // One folder per test: ctest runs them side by side.
+        const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        QDir dir(testsupport::outputDir(QStringLiteral("file_frm/") + QString::fromLatin1(test)));
         dir.removeRecursively();
         dir.mkpath(QStringLiteral("sub"));
         for (const char* name : {"b.tab", "a.tab", "a.log", "c.TAB"}) {

@@ -72,7 +72,9 @@ class FileBrowserFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir dir(testsupport::outputDir(QStringLiteral("file_browser")));
+        // One folder per test: ctest runs them side by side.
+        const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        QDir dir(testsupport::outputDir(QStringLiteral("file_browser/") + QString::fromLatin1(test)));
         dir.removeRecursively();
         dir.mkpath(QStringLiteral("sub"));
         dir.mkpath(QStringLiteral("Alpha"));

@@ -200,7 +200,9 @@ class ProgramStateFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QDir dir(testsupport::outputDir(QStringLiteral("program_state")));
+        // One folder per test: ctest runs them side by side.
+        const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        QDir dir(testsupport::outputDir(QStringLiteral("program_state/") + QString::fromLatin1(test)));
         dir.removeRecursively();
         dir.mkpath(QStringLiteral("."));
         folder = dir.absolutePath();
