@@ -7,8 +7,6 @@
 #include <QString>
 #include <QtGlobal>
 
-inline const QString kProgramStateFileName = QStringLiteral("config.cfg");
-
 // Field values as written; the defaults are the program's own when no file is there.
 // WorkFolder has no fixed default: the caller puts the current directory there.
 struct ProgramState {
