@@ -20,6 +20,8 @@ protected:
     {
         platform::Animation::setZeroDuration(true);
         form->ProgramStateFile = scratch.filePath(QStringLiteral("config.cfg"));
+        QObject::connect(form->MsgText, &platform::Shape::textChanged, form.get(),
+                         [this](const QString& text) { toasts << text; });
     }
     ~TabbedFormTest() override
     {
@@ -54,6 +56,7 @@ protected:
     bool settle(const std::function<bool()>& done) { return testsupport::waitUntil(done); }
 
     QTemporaryDir scratch;
+    QStringList toasts;  // every text the toast showed, in order
     platform::ScriptedDialogs dialogs;
     platform::ScopedDialogs scopedDialogs{dialogs};
     std::unique_ptr<TTabbedForm> form = std::make_unique<TTabbedForm>();

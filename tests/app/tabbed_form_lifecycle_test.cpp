@@ -117,6 +117,8 @@ TEST_F(TabbedFormTest, ClosingStopsTheStreamWaitsCancelsSavesAndWaits)
 
 TEST_F(TabbedFormTest, DestroyingTheWindowBeginsShutDown)
 {
+    platform::VirtualClock clock;
+    platform::ScopedClock scoped(clock);
     showForm();
     form->close();
     form.reset();

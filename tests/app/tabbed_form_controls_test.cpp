@@ -1,0 +1,270 @@
+// The main window's buttons, panels and toasts, driven through their controls.
+#include "app/file_frm.h"
+#include "platform/chart_base.h"
+#include "tabbed_form_fixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+TEST_F(TabbedFormTest, ToastsPostedFromAWorkerAreShownInOrder)
+{
+    showForm();
+    std::atomic<bool> posted{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 20; ++i) {
+            form->ToastMessage_On(QStringLiteral("step %1").arg(i));
+            form->ToastMessage_Off(QStringLiteral("done %1").arg(i));
+        }
+        posted = true;
+    });
+    worker.join();
+    ASSERT_TRUE(settle([&] { return toasts.size() == 40; }));
+    QStringList expected;
+    for (int i = 0; i < 20; ++i)
+        expected << QStringLiteral("step %1").arg(i) << QStringLiteral("done %1").arg(i);
+    EXPECT_EQ(toasts, expected);
+    EXPECT_TRUE(posted);
+    // The last one fades: still visible, at opacity 0 when the fade has run.
+    EXPECT_TRUE(settle([&] { return platform::opacity(form->ToastLayout) == 0.0; }));
+    EXPECT_TRUE(form->ToastLayout->isVisible());
+}
+
+TEST_F(TabbedFormTest, SteadyToastStandsAtFullOpacityOverTheWindowWidth)
+{
+    showForm();
+    form->ToastMessage_On(QStringLiteral("Writing"));
+    ASSERT_TRUE(settle([&] { return form->MsgText->text() == QLatin1String("Writing"); }));
+    EXPECT_TRUE(form->ToastLayout->isVisible());
+    EXPECT_EQ(platform::opacity(form->ToastLayout), 1.0);
+    EXPECT_FALSE(form->ToastAnimation->isRunning());
+    EXPECT_EQ(form->ToastLayout->width(), form->centralWidget()->width());
+}
+
+TEST_F(TabbedFormTest, LanguageButtonSwitchesBetweenRussianAndEnglish)
+{
+    showForm();
+    struct Step {
+        const char* control;
+        const char* shows;
+        quint8 flag;
+        QString notice;
+        QString defaults;
+    };
+    const Step steps[] = {
+        {"Lang_txt", "En", 1, QStringLiteral("English "), QStringLiteral("Defaults")},
+        {"RoundRect1", "Ru", 0, QStringLiteral("Русский язык"), QStringLiteral("Значения по умолчанию")},
+        {"Lang_txt", "En", 1, QStringLiteral("English "), QStringLiteral("Defaults")},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.control);
+        toasts.clear();
+        if (QString::fromLatin1(s.control) == QLatin1String("RoundRect1")) {
+            // A click on the button's frame, beside its text.
+            QTest::mouseClick(form->RoundRect1, Qt::LeftButton, {}, QPoint(2, 2));
+        } else {
+            click(s.control);
+        }
+        ASSERT_TRUE(settle([&] { return toasts.size() == 2; }));
+        EXPECT_EQ(form->Lang_txt->text(), s.shows);
+        EXPECT_EQ(form->LanguageFlag, s.flag);
+        EXPECT_EQ(toasts, (QStringList{s.notice, s.notice}));
+        EXPECT_EQ(DefaultsText, s.defaults);
+        EXPECT_FALSE(form->LangAnimation->isRunning());
+    }
+}
+
+TEST_F(TabbedFormTest, ChannelButtonsChooseTheMultimeterChannel)
+{
+    showForm();
+    form->Buttons_layout->show();  // the design hides the row; the buttons still work
+    form->MultimeterRectangle->show();
+    struct Case {
+        const char* button;
+        int channel;
+        bool offsetShown;
+    };
+    const Case cases[] = {
+        {"REF_txt", 4, true}, {"One_txt", 1, false}, {"O2_txt", 5, false},
+        {"IATBTN_txt", 6, false}, {"AT_txt", 3, false}, {"Two_txt", 2, false},
+    };
+    bool o2Chosen = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        click(c.button);
+        ASSERT_TRUE(settle([&] { return form->MultimeterChannel == c.channel; }));
+        o2Chosen = o2Chosen || c.channel == 5;
+        EXPECT_EQ(form->OffsetLabel->isVisible(), c.offsetShown);
+        EXPECT_EQ(form->OxBase_rect->isHidden(), !o2Chosen) << "the O2 gauge stays once shown";
+        for (int i = 0; i < 6; ++i) {
+            const bool chosen = i == c.channel - 1;
+            EXPECT_EQ(form->MultimeterImages[i]->isHidden(), !chosen) << i;
+            EXPECT_EQ(form->ChannelRects[i]->fillColour(), QColor(chosen ? 0xFFCD5C5C : 0xFFFFA500)) << i;
+        }
+    }
+}
+
+TEST_F(TabbedFormTest, ZoomMoveTogglesSwapCaptionAndZoomButton)
+{
+    showForm();
+    struct Case {
+        int page;
+        const char* toggle;
+        const char* chart;
+    };
+    const Case cases[] = {{1, "ZoomMoveTable_sbtn", "TableChart"}, {2, "ZoomMoveLog_sbtn", "ChartLog"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toggle);
+        form->MTabControl->setCurrentIndex(c.page);
+        auto* chart = child<platform::ChartBase>(c.chart);
+        auto* toggle = child<QToolButton>(c.toggle);
+        EXPECT_EQ(toggle->text(), "←/→");
+        click(c.toggle);
+        EXPECT_EQ(toggle->text(), "+/-");
+        EXPECT_EQ(chart->zoomButton(), Qt::LeftButton);
+        EXPECT_EQ(chart->scrollButton(), Qt::LeftButton);
+        click(c.toggle);
+        EXPECT_EQ(toggle->text(), "←/→");
+        EXPECT_EQ(chart->zoomButton(), Qt::RightButton);
+    }
+    form->ZoomTable_btnClick(nullptr);
+    EXPECT_EQ(form->TableChart->zoomButton(), Qt::LeftButton);
+    EXPECT_EQ(form->ZoomMoveTable_sbtn->text(), "←/→") << "the hot key leaves the caption alone";
+}
+
+TEST_F(TabbedFormTest, TableSettingsPanelOpensBlinkingAndClosesRestoringTheButton)
+{
+    showForm();
+    form->MTabControl->setCurrentIndex(1);
+    click("TabMore_rect");
+    ASSERT_TRUE(settle([&] { return !form->TabMoreLayout_ani->isRunning() && !form->TabMore_layt->isHidden()
+                                    && qFuzzyCompare(platform::opacity(form->TabMore_layt), 0.95); }));
+    EXPECT_TRUE(form->TabMoreRect_ani->isRunning()) << "the button blinks while the panel is open";
+
+    click("TabMore_rect");
+    ASSERT_TRUE(settle([&] { return form->TabMore_layt->isHidden(); }));
+    EXPECT_FALSE(form->TabMoreRect_ani->isRunning());
+    EXPECT_EQ(form->TabMore_rect->fill(), platform::Shape::Fill::LinearGradient);
+    EXPECT_EQ(form->TabMore_rect->fillColour(), QColor(0xFF041C51));
+    EXPECT_EQ(form->TabMore_rect->fillColour2(), QColor(0xFF484F6E));
+}
+
+TEST_F(TabbedFormTest, DefaultsButtonShowsTheNoticeSteadyThenFading)
+{
+    showForm();
+    form->MTabControl->setCurrentIndex(1);
+    form->TabMore_layt->show();
+    click("Defaults_rct");
+    ASSERT_TRUE(settle([&] { return toasts.size() == 2; }));
+    EXPECT_EQ(toasts, (QStringList{"Значения по умолчанию", "Значения по умолчанию"}));
+    EXPECT_TRUE(settle([&] { return platform::opacity(form->ToastLayout) == 0.0; }));
+}
+
+TEST_F(TabbedFormTest, ThrottleOpensTheTpsSetupOnlyWhileTheStreamIsStopped)
+{
+    showForm();
+    click("StartStop_rect");  // running
+    click("Throttle_rect");
+    ASSERT_TRUE(settle([&] { return !form->Throttle_ani->isRunning(); }));
+    EXPECT_TRUE(form->TPS_Setup_layout->isHidden());
+
+    click("StartStop_rect");  // stopped
+    click("Throttle_rect");
+    ASSERT_TRUE(settle([&] { return !form->TPS_Setup_layout->isHidden() && !form->TPS_Setup_ani->isRunning(); }));
+    EXPECT_TRUE(qFuzzyCompare(platform::opacity(form->TPS_Setup_layout), 0.95));
+    EXPECT_TRUE(form->BackButton_rect->isVisible());
+
+    click("BackButton_rect");
+    EXPECT_TRUE(form->TPS_Setup_layout->isHidden());
+    EXPECT_TRUE(form->BackButton_rect->isHidden());
+}
+
+TEST_F(TabbedFormTest, SetupPanelsCloseTogetherOnAnyOkButton)
+{
+    showForm();
+    for (const char* ok : {"BtnOkClosesView", "OsTest_btn", "Button6"}) {
+        SCOPED_TRACE(ok);
+        for (QWidget* panel : {form->TPS_Setup_layout, form->Oxygen_Sensor_layout, form->Corr_Setup_layout}) {
+            panel->show();
+            platform::setOpacity(panel, 0.95);
+        }
+        form->BackButton_rect->show();
+        child<QPushButton>(ok)->click();
+        for (QWidget* panel : {form->TPS_Setup_layout, form->Oxygen_Sensor_layout, form->Corr_Setup_layout}) {
+            EXPECT_TRUE(panel->isHidden());
+            EXPECT_EQ(platform::opacity(panel), 0.0);
+        }
+        EXPECT_TRUE(form->BackButton_rect->isHidden());
+    }
+}
+
+TEST_F(TabbedFormTest, ReferenceInputLabelsShowTheActiveInputInRed)
+{
+    showForm();
+    form->ShowRefInputMode(true);
+    EXPECT_TRUE(form->Label8->styleSheet().contains("#c0c0c0"));
+    EXPECT_TRUE(form->Label9->styleSheet().contains("#ff0000"));
+    form->ShowRefInputMode(false);
+    EXPECT_TRUE(form->Label8->styleSheet().contains("#ff0000"));
+    EXPECT_TRUE(form->Label9->styleSheet().contains("#c0c0c0"));
+}
+
+TEST_F(TabbedFormTest, LongTapOnTheTableChartHidesAndShowsTheBars)
+{
+    showForm();
+    form->MTabControl->setCurrentIndex(1);
+    for (bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden);
+        const QPoint at = form->TableChart->rect().center();
+        QTest::mousePress(form->TableChart, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(settle([&] { return form->TabTopRectangle->isHidden() == hidden; }));
+        QTest::mouseRelease(form->TableChart, Qt::LeftButton, {}, at);
+        EXPECT_EQ(form->Rectangle18->isHidden(), hidden);
+        EXPECT_EQ(form->Rectangle8->isHidden(), hidden);
+    }
+}
+
+TEST_F(TabbedFormTest, SelectorsSwitchPagesAfterTheirAnimation)
+{
+    showForm();
+    struct Case {
+        const char* selector;
+        int page;
+    };
+    const Case cases[] = {{"LogTabSel_rect", 2}, {"MoreTabSel_rect", 4}, {"BTTabSel_rect", 0}, {"DashTabSel_rect", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector);
+        click(c.selector);
+        EXPECT_TRUE(settle([&] { return form->MTabControl->currentIndex() == c.page; }));
+    }
+    EXPECT_TRUE(form->TabTabSel_rect->isHidden());
+}
+
+TEST_F(TabbedFormTest, SaveCommandsProposeADateTimeName)
+{
+    showForm();
+    TFile_frm browser(form.get());
+    File_frm = &browser;
+    const QRegularExpression name(QStringLiteral("^D\\d{8}T\\d\\d_\\d\\d_\\d\\d$"));
+    struct Case {
+        int page;
+        const char* button;
+    };
+    for (const Case& c : {Case{1, "TabSave_rect"}, Case{2, "LogSave_rct"}}) {
+        SCOPED_TRACE(c.button);
+        browser.ChosenFileName.clear();
+        form->MTabControl->setCurrentIndex(c.page);
+        click(c.button);
+        EXPECT_TRUE(settle([&] { return name.match(browser.ChosenFileName).hasMatch(); }))
+            << browser.ChosenFileName.toStdString();
+    }
+    File_frm = nullptr;
+}
+
+}  // namespace
