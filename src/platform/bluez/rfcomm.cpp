@@ -22,6 +22,7 @@ constexpr int kProtoRfcomm = 3;
 constexpr int kSolBluetooth = 274;
 constexpr int kBtSecurity = 4;
 constexpr std::uint8_t kSecurityLow = 1;
+constexpr std::uint8_t kSecurityMedium = 2;
 constexpr unsigned short kSdpPsm = 1;
 
 struct SockaddrL2 {
@@ -157,12 +158,12 @@ int lookupRfcommChannel(const QString& address, const QUuid& uuid, qint64 timeou
     return channel;
 }
 
-int connectRfcomm(const QString& address, int channel, qint64 timeoutMs, const CancelToken* cancel)
+int connectRfcomm(const QString& address, int channel, qint64 timeoutMs, bool secure, const CancelToken* cancel)
 {
     Fd fd(::socket(AF_BLUETOOTH, SOCK_STREAM | SOCK_CLOEXEC, kProtoRfcomm));
     if (fd.get() < 0)
         fail(QStringLiteral("RFCOMM socket"), errno);
-    const BtSecurity security{kSecurityLow, 0};
+    const BtSecurity security{secure ? kSecurityMedium : kSecurityLow, 0};
     if (::setsockopt(fd.get(), kSolBluetooth, kBtSecurity, &security, sizeof security) < 0)
         fail(QStringLiteral("RFCOMM security"), errno);
     SockaddrRc sa{};

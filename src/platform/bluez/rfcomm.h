@@ -19,8 +19,9 @@ std::array<std::uint8_t, 6> parseAddress(const QString& address);
 int lookupRfcommChannel(const QString& address, const QUuid& uuid, qint64 timeoutMs,
                         const CancelToken* cancel = nullptr);
 
-// A connected RFCOMM stream socket at the low security level (no pairing or encryption
-// demanded), blocking mode, owned by the caller. Raises platform::Exception on failure.
-int connectRfcomm(const QString& address, int channel, qint64 timeoutMs, const CancelToken* cancel = nullptr);
+// A connected RFCOMM stream socket, blocking mode, owned by the caller. Insecure asks for the low
+// security level (no authentication or encryption demanded). Raises platform::Exception on failure.
+int connectRfcomm(const QString& address, int channel, qint64 timeoutMs, bool secure = false,
+                  const CancelToken* cancel = nullptr);
 
 }  // namespace platform::bluez
