@@ -1,6 +1,34 @@
 #include "link/bt_method.h"
 
-TBTMethod::TBTMethod(TTovixBroadcaster* Broadcaster) : Broadcaster(Broadcaster) {}
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/ui_dispatch.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// Delivered bytes are dropped once this many have gathered before the cursor, so hours of live
+// frames never pile up.
+constexpr qsizetype kCompactAfter = 64 * 1024;
+}  // namespace
+
+void TBTMethod::TDeviceTest::SetVersionReplyExpected(qint32 Count)
+{
+    if (Count < 1 || Count > static_cast<qint32>(VersionReply.size()))
+        throw platform::Exception(QStringLiteral("Version reply length out of range: %1").arg(Count));
+    VersionReplyExpected = Count;
+}
+
+TBTMethod::TBTMethod(TTovixBroadcaster* Broadcaster, std::unique_ptr<platform::TBluetooth> Adapter)
+    : Bluetooth(Adapter ? std::move(Adapter) : platform::createBluetooth()), Broadcaster(Broadcaster)
+{
+    try {
+        Bluetooth->SetEnabled(true);
+    } catch (const platform::Exception& e) {
+        platform::showMessage(e.message());
+    }
+}
 
 TBTMethod::~TBTMethod() = default;
 
@@ -9,4 +37,164 @@ void TBTMethod::AddAcceptedDeviceCode(qint32 Code)
     AcceptedDeviceCodes.push_back(Code);
 }
 
+std::shared_ptr<platform::TBluetoothDeviceList> TBTMethod::RefreshPairedDevices()
+{
+    try {
+        if (!Bluetooth->Connected())
+            return nullptr;
+        Bluetooth->DiscoverDevices(2000);
+        Bluetooth->SetSocketTimeout(2000);
+        auto devices = Bluetooth->PairedDevices();
+        if (devices)
+            PairedDevices = devices;
+        return devices;
+    } catch (const platform::Exception& e) {
+        platform::showMessage(e.message());
+        return nullptr;
+    }
+}
+
+std::shared_ptr<platform::TBluetoothSocket> TBTMethod::OpenServiceSocket(const platform::TBluetoothDevicePtr& Device,
+                                                                         const QUuid& Service, bool Secure)
+{
+    ReleaseSocket();
+    auto created = Bluetooth->CreateClientSocket(Device, Service, Secure);
+    std::lock_guard lock(socketMutex_);
+    socket_ = created;
+    return created;
+}
+
+std::shared_ptr<platform::TBluetoothSocket> TBTMethod::Socket() const
+{
+    std::lock_guard lock(socketMutex_);
+    return socket_;
+}
+
+void TBTMethod::CloseSocket()
+{
+    if (auto s = Socket())
+        s->Close();
+}
+
+void TBTMethod::ReleaseSocket()
+{
+    std::shared_ptr<platform::TBluetoothSocket> previous;
+    {
+        std::lock_guard lock(socketMutex_);
+        previous.swap(socket_);
+    }
+    if (previous)
+        previous->Close();
+}
+
+std::shared_ptr<platform::TBluetoothSocket> TBTMethod::requireSocket() const
+{
+    auto s = Socket();
+    if (!s)
+        throw platform::EBluetoothSocketException(QStringLiteral("Socket is closed"));
+    return s;
+}
+
+std::unique_lock<std::recursive_mutex> TBTMethod::LockSender()
+{
+    return std::unique_lock(senderMutex_);
+}
+
+void TBTMethod::Send(const void* Data, qint32 Count)
+{
+    const auto lock = LockSender();
+    requireSocket()->SendData(QByteArray(static_cast<const char*>(Data), std::max(Count, 0)));
+}
+
+void TBTMethod::deliver(void* Data, qint32 Count)
+{
+    std::memcpy(Data, receiveBuffer_.constData() + receiveCursor_, Count);
+    receiveCursor_ += Count;
+    if (receiveCursor_ >= kCompactAfter) {
+        receiveBuffer_.remove(0, receiveCursor_);
+        receiveCursor_ = 0;
+    }
+}
+
+qint32 TBTMethod::Receive(void* Data, qint32 Count, qint32 TimeoutMs)
+{
+    if (Count <= 0)
+        return 0;
+    std::lock_guard lock(receiveMutex_);
+    auto pending = [this] { return receiveBuffer_.size() - receiveCursor_; };
+    if (pending() < Count) {
+        const auto socket = requireSocket();
+        qint64 start = platform::clock().nowMs();
+        // Each pass may take up to the time-out; only a pass that used it all ends the read.
+        while (pending() < Count) {
+            receiveBuffer_.append(socket->ReceiveData(TimeoutMs));
+            const qint64 now = platform::clock().nowMs();
+            if (now - start >= TimeoutMs)
+                break;
+            start = now;
+        }
+    }
+    const auto available = static_cast<qint32>(std::min<qsizetype>(pending(), Count));
+    if (available < Count) {
+        // A short read hands the bytes over but keeps them, so the next read delivers them first.
+        std::memcpy(Data, receiveBuffer_.constData() + receiveCursor_, available);
+        return available;
+    }
+    deliver(Data, Count);
+    return Count;
+}
+
+qint32 TBTMethod::ReceiveOnce(void* Data, qint32 Count, qint32 TimeoutMs)
+{
+    std::lock_guard lock(receiveMutex_);
+    const QByteArray got = requireSocket()->ReceiveData(TimeoutMs);
+    if (Count > 0)
+        std::memcpy(Data, got.constData(), std::min<qsizetype>(got.size(), Count));
+    return static_cast<qint32>(got.size());
+}
+
+QByteArray TBTMethod::Undelivered() const
+{
+    std::lock_guard lock(receiveMutex_);
+    return receiveBuffer_.mid(receiveCursor_);
+}
+
+qsizetype TBTMethod::ReceiveBufferSize() const
+{
+    std::lock_guard lock(receiveMutex_);
+    return receiveBuffer_.size();
+}
+
 void TBTMethod::StopTasks() {}
+
+void TBTMethod::PostConnectionLog()
+{
+    TTextMessage message;
+    message.Msg = MSG_CONNECTION_LOG;
+    message.Text = BroadcastLog;
+    platform::synchronize([&] {
+        if (Broadcaster)
+            Broadcaster->Broadcast(message);
+    });
+}
+
+void TBTMethod::PublishAttemptLog()
+{
+    BroadcastLog = LabelLog;
+    PostConnectionLog();
+}
+
+void TBTMethod::AppendNoPairedDevicesLog()
+{
+    BroadcastLog += QStringLiteral("\nНе найдено спаренных блютуз устройств!\n Not found paired bluetooth devices!");
+    PostConnectionLog();
+}
+
+void TBTMethod::PostBtConnected()
+{
+    TBroadcastMessage message{MSG_BT_CONNECTED};
+    platform::synchronize([&] {
+        if (Broadcaster)
+            Broadcaster->Broadcast(message);
+    });
+}

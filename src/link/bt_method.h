@@ -1,12 +1,16 @@
 #pragma once
 // The Bluetooth link to the converter: paired devices, the serial-port socket, the version
-// handshake, the connection task, and byte transfer through one process-wide receive buffer.
+// handshake, the connection task, and byte transfer through one receive buffer.
 #include "app/core/broadcaster.h"
+#include "platform/bluetooth.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <array>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 class TBTMethod {
@@ -15,22 +19,84 @@ public:
     struct TDeviceTest {
         std::array<quint8, 257> VersionReply{};
         qint32 VersionReplyExpected = 0;
+        qint32 VersionReplyReceived = 0;
+        // The reply is received into VersionReply, so a length outside 1..257 is refused.
+        void SetVersionReplyExpected(qint32 Count);
     };
 
-    explicit TBTMethod(TTovixBroadcaster* Broadcaster);
+    // Without an adapter the back end chosen by CONVERTER_LINK is created.
+    explicit TBTMethod(TTovixBroadcaster* Broadcaster, std::unique_ptr<platform::TBluetooth> Adapter = nullptr);
     ~TBTMethod();
     TBTMethod(const TBTMethod&) = delete;
     TBTMethod& operator=(const TBTMethod&) = delete;
 
     void AddAcceptedDeviceCode(qint32 Code);
+    // The paired devices, or nullptr when the adapter is off or gives no list (PairedDevices
+    // then keeps its value). Failures are shown in a message box.
+    std::shared_ptr<platform::TBluetoothDeviceList> RefreshPairedDevices();
+    // Closes and releases the previous socket; the new one is not connected yet.
+    std::shared_ptr<platform::TBluetoothSocket> OpenServiceSocket(const platform::TBluetoothDevicePtr& Device,
+                                                                  const QUuid& Service, bool Secure);
+    // The current socket, or nullptr. Callers keep their copy while they use it, so a socket
+    // closed meanwhile raises in their call instead of disappearing under it.
+    std::shared_ptr<platform::TBluetoothSocket> Socket() const;
+    // Closes the socket if there is one; it stays the link's socket and raises on use.
+    void CloseSocket();
+    // Closes the socket and forgets it.
+    void ReleaseSocket();
+
+    // Writes all `Count` bytes in one send; raises EBluetoothSocketException.
+    void Send(const void* Data, qint32 Count);
+    // Reads exactly `Count` bytes through the receive buffer. `TimeoutMs` bounds each single
+    // socket receive; a short read returns what came and leaves it to be delivered first next time.
+    qint32 Receive(void* Data, qint32 Count, qint32 TimeoutMs);
+    // One socket receive, bypassing the receive buffer: copies up to `Count` bytes, returns how
+    // many came (the rest is dropped).
+    qint32 ReceiveOnce(void* Data, qint32 Count, qint32 TimeoutMs);
+    // Holds back other senders while one command's writes go out; Send takes it too.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> LockSender();
+
     // Cancels the connection task and the watchdog.
     void StopTasks();
+    qint32 BytesRead() const { return DeviceTest.VersionReplyReceived; }
+    qint32 DeviceVariant() const { return DeviceTest.VersionReply[0] + 256 * DeviceTest.VersionReply[1]; }
+
+    // The four steps of the connection task that run on the UI thread; callable from any thread.
+    void PostConnectionLog();
+    void PublishAttemptLog();
+    void AppendNoPairedDevicesLog();
+    void PostBtConnected();
+
+    // Bytes received and not yet delivered (for tests and diagnostics).
+    QByteArray Undelivered() const;
+    // Bytes the receive buffer holds, delivered ones not yet dropped included.
+    qsizetype ReceiveBufferSize() const;
 
     std::vector<qint32> AcceptedDeviceCodes;
+    std::shared_ptr<platform::TBluetoothDeviceList> PairedDevices;
+    std::unique_ptr<platform::TBluetooth> Bluetooth;
+    platform::TBluetoothServiceList Services;
+    QString BroadcastLog;
     QString RememberedAddress = QStringLiteral("UNKNOWN_ADDRESS");
     TTovixBroadcaster* Broadcaster = nullptr;
+    quint32 AttemptCount = 1;
+    QString LabelLog;
+    QString TargetAddress;
     std::atomic<bool> RestartLiveAfterReconnect{false};
     std::atomic<bool> LiveStreamOn{false};
     TDeviceTest DeviceTest;
     std::atomic<bool> Connected{false};
+
+private:
+    std::shared_ptr<platform::TBluetoothSocket> requireSocket() const;
+    void deliver(void* Data, qint32 Count);
+
+    mutable std::mutex socketMutex_;
+    std::shared_ptr<platform::TBluetoothSocket> socket_;
+    std::recursive_mutex senderMutex_;
+    // Serialises receivers. The buffer holds every received byte from receiveCursor_ on that has
+    // not been delivered; delivered bytes are dropped once they pile up.
+    mutable std::mutex receiveMutex_;
+    QByteArray receiveBuffer_;
+    qsizetype receiveCursor_ = 0;
 };

@@ -1,0 +1,393 @@
+#include "sim/sim_converter.h"
+
+#include "platform/bluetooth.h"
+#include "platform/clock.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+constexpr qint64 kAcknowledgementSpacingMs = 5;
+const QByteArray kStopWord = QByteArrayLiteral("fius");
+
+void put16(QByteArray& frame, int at, quint16 value)
+{
+    frame[at] = static_cast<char>(value & 0xFF);
+    frame[at + 1] = static_cast<char>(value >> 8);
+}
+}  // namespace
+
+SimConverter::SimConverter() : versionReply_("\x03\x00\x12", 3), parameters_(defaultParameters()) {}
+
+protocol::Parameters SimConverter::defaultParameters()
+{
+    return {102, 921, 102, 921, 51, 204, 0, 1023, 0, 1023, 0, 255, 0, 0, 0, 1023, 0};
+}
+
+QByteArray SimConverter::liveFrame(qint64 n)
+{
+    // The throttle sweeps 0..90.0 degrees and back; the outputs follow it.
+    const qint64 phase = n % 1800;
+    const auto angle = static_cast<quint16>(phase <= 900 ? phase : 1800 - phase);
+    QByteArray frame(protocol::kLiveFrameSize, '\0');
+    put16(frame, 0, static_cast<quint16>(n & 0xFFFF));
+    put16(frame, 2, angle);
+    put16(frame, 4, static_cast<quint16>(200 + (n * 5) % 600));
+    put16(frame, 6, static_cast<quint16>(angle * 255 / 900));
+    put16(frame, 8, static_cast<quint16>(102 + angle * 819 / 900));
+    put16(frame, 10, static_cast<quint16>(921 - angle * 819 / 900));
+    frame[18] = static_cast<char>(protocol::crc8(reinterpret_cast<const quint8*>(frame.constData()), 18));
+    return frame;
+}
+
+quint64 SimConverter::connect(qint64 nowMs)
+{
+    std::lock_guard lock(mutex_);
+    ++connection_;
+    broken_ = false;
+    output_.clear();
+    state_ = State::Word;
+    word_.clear();
+    // A stream that was running goes on from now, without the frames the dead link swallowed.
+    streamStartMs_ = nowMs - framesSent_ * kFramePeriodMs;
+    return connection_;
+}
+
+quint64 SimConverter::connection() const
+{
+    std::lock_guard lock(mutex_);
+    return connection_;
+}
+
+bool SimConverter::linkBroken(quint64 connection) const
+{
+    std::lock_guard lock(mutex_);
+    return broken_ || connection != connection_;
+}
+
+void SimConverter::breakLink()
+{
+    broken_ = true;
+    output_.clear();
+}
+
+void SimConverter::hostWrite(const QByteArray& bytes, qint64 nowMs)
+{
+    {
+        std::lock_guard lock(mutex_);
+        writes_.push_back(bytes);
+        emitFramesDue(nowMs);
+        // Payload bytes of a write come one by one; a new command word means the host gave up.
+        if (state_ == State::WritePayload && bytes.startsWith(kStopWord)) {
+            state_ = State::Word;
+            payload_.clear();
+        }
+        for (qsizetype i = 0; i < bytes.size() && !broken_; ++i) {
+            take(static_cast<quint8>(bytes[i]), bytes.size() - i, nowMs);
+            if (faults_.dropLinkAfterBytes > 0 && --faults_.dropLinkAfterBytes == 0) {
+                faults_.dropLinkAfterBytes = -1;
+                breakLink();
+            }
+        }
+    }
+    changed_.notify_all();
+}
+
+void SimConverter::take(quint8 byte, qsizetype leftInWrite, qint64 now)
+{
+    switch (state_) {
+    case State::Word:
+        word_.append(static_cast<char>(byte));
+        while (!word_.isEmpty() && !QByteArrayLiteral("fiu").startsWith(word_.left(3)))
+            word_.remove(0, 1);
+        if (word_.size() == 4) {
+            const char letter = word_[3];
+            word_.clear();
+            command(letter, now);
+        }
+        return;
+    case State::WritePayload: {
+        const auto index = static_cast<int>(payload_.size());
+        payload_.append(static_cast<char>(byte));
+        if (index != faults_.echoFaultAt || faults_.echoFault == EchoFault::None)
+            reply(QByteArray(1, static_cast<char>(byte)), now);
+        else if (faults_.echoFault == EchoFault::Wrong)
+            reply(QByteArray(1, static_cast<char>(byte ^ 0xFF)), now);
+        if (payload_.size() == protocol::kParameterBytes) {
+            auto values = protocol::decodeParameters(payload_);
+            if (faults_.wrongStoredIndex >= 0 && faults_.wrongStoredIndex < protocol::kParameterCount)
+                ++values[faults_.wrongStoredIndex];
+            parameters_ = values;
+            // Storing takes a moment: the acknowledgements come one by one after the last echo.
+            const qint64 spacing = std::max(faults_.trickleMs, kAcknowledgementSpacingMs);
+            if (!faults_.silent)
+                queue(QByteArray(std::max(faults_.acknowledgements, 0), '\x06'), now + faults_.replyDelayMs + spacing,
+                      spacing);
+            state_ = State::Word;
+        }
+        return;
+    }
+    case State::Payload:
+        if (payloadLength_ == 0)  // "fiub" carries all parameters or a single byte in its second write
+            payloadLength_ = leftInWrite >= protocol::kParameterBytes ? protocol::kParameterBytes : 1;
+        payload_.append(static_cast<char>(byte));
+        if (payload_.size() == payloadLength_)
+            finishPayload(now);
+        return;
+    case State::Firmware:
+        payload_.append(static_cast<char>(byte));
+        if (payload_.size() == 2 && payload_ == QByteArrayLiteral("fi")) {
+            // Not a block length: the update is over and a command word begins.
+            state_ = State::Word;
+            word_ = payload_;
+            payload_.clear();
+            return;
+        }
+        if (payload_.size() >= 2) {
+            const int length = static_cast<quint8>(payload_[0]) << 8 | static_cast<quint8>(payload_[1]);
+            if (payload_.size() == 2 + length)
+                finishFirmwareBlock(now);
+        }
+        return;
+    }
+}
+
+void SimConverter::command(char letter, qint64 now)
+{
+    const bool afterStop = afterStop_;
+    afterStop_ = letter == 's';
+    if (!faults_.dropLinkAtCommand.isEmpty() && faults_.dropLinkAtCommand == QByteArrayLiteral("fiu") + letter) {
+        faults_.dropLinkAtCommand.clear();
+        breakLink();
+        return;
+    }
+    auto expectPayload = [this](int length) {
+        state_ = State::Payload;
+        payloadCommand_ = 0;
+        payloadLength_ = length;
+        payload_.clear();
+    };
+    switch (letter) {
+    case 's':
+        streaming_ = false;
+        break;
+    case 'v':
+        reply(versionReply_, now);
+        break;
+    case 'l':
+        streaming_ = true;
+        streamStartMs_ = now;
+        framesSent_ = 0;
+        break;
+    case 'r':
+        reply(protocol::encodeParameters(parameters_).left(std::max(faults_.parameterReplyBytes, 0)), now);
+        break;
+    case 'w':
+        state_ = State::WritePayload;
+        payload_.clear();
+        break;
+    case 'g':  // after the stop word: closed-throttle calibration; alone: correction mode 2 (2 bytes)
+        if (!afterStop)
+            expectPayload(2);
+        break;
+    case 'k':  // after the stop word: reference-input switch; alone: reset to the defaults
+        if (!afterStop)
+            parameters_ = defaultParameters();
+        break;
+    case 'b':
+        expectPayload(0);
+        payloadCommand_ = 'b';
+        break;
+    case 't':
+        expectPayload(protocol::kParameterCount);
+        break;
+    case 'c':
+        expectPayload(2);
+        break;
+    case 'd':
+        state_ = State::Firmware;
+        payload_.clear();
+        blockIndex_ = 0;
+        naksGiven_ = 0;
+        break;
+    default:  // 'z' (open-throttle calibration) and unknown words need no answer
+        break;
+    }
+}
+
+void SimConverter::finishPayload(qint64)
+{
+    if (payloadCommand_ == 'b' && payload_.size() == protocol::kParameterBytes)
+        parameters_ = protocol::decodeParameters(payload_);
+    payload_.clear();
+    state_ = State::Word;
+}
+
+void SimConverter::finishFirmwareBlock(qint64 now)
+{
+    const bool refuse = blockIndex_ < static_cast<int>(faults_.naksPerBlock.size())
+        && naksGiven_ < faults_.naksPerBlock[blockIndex_];
+    if (refuse) {
+        ++naksGiven_;
+        reply(QByteArray(1, static_cast<char>(faults_.nakByte)), now);
+    } else {
+        acceptedBlocks_.push_back(payload_);
+        ++blockIndex_;
+        naksGiven_ = 0;
+        reply(QByteArray(1, static_cast<char>(protocol::kFirmwareBlockAccepted)), now);
+    }
+    payload_.clear();
+}
+
+void SimConverter::reply(const QByteArray& bytes, qint64 now)
+{
+    if (!faults_.silent)
+        queue(bytes, now + faults_.replyDelayMs, faults_.trickleMs);
+}
+
+void SimConverter::queue(const QByteArray& bytes, qint64 at, qint64 spacing)
+{
+    // The converter sends one thing after another: nothing overtakes what is already on its way.
+    qint64 t = output_.empty() ? at : std::max(at, output_.back().first);
+    for (char b : bytes) {
+        output_.emplace_back(t, b);
+        t += spacing;
+    }
+}
+
+void SimConverter::emitFramesDue(qint64 now)
+{
+    if (!streaming_ || faults_.silent)
+        return;
+    for (;;) {
+        const qint64 n = framesSent_;
+        const qint64 due = streamStartMs_ + (n + 1) * kFramePeriodMs;
+        if (due > now || (faults_.silentAfterFrames >= 0 && n >= faults_.silentAfterFrames))
+            return;
+        QByteArray frame = liveFrame(n);
+        const bool corrupt = (faults_.corruptCrcEvery > 0 && (n + 1) % faults_.corruptCrcEvery == 0)
+            || (faults_.corruptCrcFrom >= 0 && n >= faults_.corruptCrcFrom && n < faults_.corruptCrcFrom + faults_.corruptCrcCount);
+        if (corrupt)
+            frame[18] = static_cast<char>(frame[18] ^ 0xFF);
+        if (n == faults_.dropByteInFrame)
+            frame.chop(1);
+        if (n == faults_.insertByteBeforeFrame)
+            frame.prepend('\0');
+        if (n == 0 && faults_.streamStartOffset > 0)
+            frame = frame.mid(faults_.streamStartOffset);
+        queue(frame, due, 0);
+        ++framesSent_;
+    }
+}
+
+QByteArray SimConverter::takeDueLocked(qint64 now)
+{
+    emitFramesDue(now);
+    QByteArray due;
+    while (!output_.empty() && output_.front().first <= now) {
+        due.append(output_.front().second);
+        output_.pop_front();
+    }
+    return due;
+}
+
+QByteArray SimConverter::takeDue(qint64 nowMs)
+{
+    std::lock_guard lock(mutex_);
+    return takeDueLocked(nowMs);
+}
+
+std::optional<qint64> SimConverter::nextArrivalLocked() const
+{
+    if (!output_.empty())
+        return output_.front().first;
+    const bool framesComing = streaming_ && !faults_.silent
+        && (faults_.silentAfterFrames < 0 || framesSent_ < faults_.silentAfterFrames);
+    if (framesComing)
+        return streamStartMs_ + (framesSent_ + 1) * kFramePeriodMs;
+    return std::nullopt;
+}
+
+std::optional<qint64> SimConverter::nextArrival() const
+{
+    std::lock_guard lock(mutex_);
+    return nextArrivalLocked();
+}
+
+QByteArray SimConverter::receive(quint64 connection, qint32 timeoutMs, const std::atomic<bool>& closed)
+{
+    platform::Clock& clock = platform::clock();
+    const qint64 deadline = clock.nowMs() + std::max(timeoutMs, 0);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (closed)
+            throw platform::EBluetoothSocketException(QStringLiteral("Socket is closed"));
+        if (broken_ || connection != connection_)
+            throw platform::EBluetoothSocketException(QStringLiteral("Connection reset by peer"));
+        const qint64 now = clock.nowMs();
+        QByteArray due = takeDueLocked(now);
+        if (!due.isEmpty() || now >= deadline)
+            return due;
+        // Sleep until the next byte is due or the time-out ends; a virtual clock jumps there.
+        const qint64 wait = std::min(deadline, nextArrivalLocked().value_or(deadline)) - now;
+        changed_.wait_for(lock, clock.realDuration(wait));
+        clock.waited(wait);
+    }
+}
+
+void SimConverter::wake()
+{
+    { std::lock_guard lock(mutex_); }
+    changed_.notify_all();
+}
+
+void SimConverter::setVersionReply(const QByteArray& reply)
+{
+    std::lock_guard lock(mutex_);
+    versionReply_ = reply;
+}
+
+void SimConverter::setParameters(const protocol::Parameters& values)
+{
+    std::lock_guard lock(mutex_);
+    parameters_ = values;
+}
+
+protocol::Parameters SimConverter::parameters() const
+{
+    std::lock_guard lock(mutex_);
+    return parameters_;
+}
+
+std::vector<QByteArray> SimConverter::writes() const
+{
+    std::lock_guard lock(mutex_);
+    return writes_;
+}
+
+void SimConverter::clearWrites()
+{
+    std::lock_guard lock(mutex_);
+    writes_.clear();
+}
+
+std::vector<QByteArray> SimConverter::acceptedFirmwareBlocks() const
+{
+    std::lock_guard lock(mutex_);
+    return acceptedBlocks_;
+}
+
+bool SimConverter::streaming() const
+{
+    std::lock_guard lock(mutex_);
+    return streaming_;
+}
+
+qint64 SimConverter::framesSent() const
+{
+    std::lock_guard lock(mutex_);
+    return framesSent_;
+}
+
+}  // namespace sim

@@ -1,0 +1,119 @@
+#pragma once
+// The converter as the program sees it over the link: it answers the command words, streams live
+// frames, takes firmware blocks, and misbehaves on cue from a fault script. Time is given by the
+// caller in milliseconds of the process clock; every reply byte carries the time it arrives.
+#include "link/protocol.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace sim {
+
+enum class EchoFault { None, Wrong, Missing };
+
+// What the converter does wrong. Set it before the exchange it is meant for.
+struct FaultScript {
+    bool silent = false;             // answers nothing (live frames included)
+    qint64 replyDelayMs = 0;         // every reply starts this late
+    qint64 trickleMs = 0;            // reply bytes come one by one, this far apart
+    int echoFaultAt = -1;            // payload byte (0-based) of "fiusfiuw" whose echo is wrong or missing
+    EchoFault echoFault = EchoFault::None;
+    int parameterReplyBytes = protocol::kParameterBytes;  // a short "fiusfiur" reply
+    int acknowledgements = protocol::kParameterCount;     // bytes sent while storing a write
+    int wrongStoredIndex = -1;       // this value is stored one higher than written
+    int corruptCrcEvery = 0;         // every k-th live frame has a bad check byte
+    int corruptCrcFrom = -1;         // a run of bad frames: first frame index ...
+    int corruptCrcCount = 0;         // ... and how many
+    int dropByteInFrame = -1;        // this frame loses its last byte
+    int insertByteBeforeFrame = -1;  // a stray 0x00 goes before this frame
+    int streamStartOffset = 0;       // the stream begins this many bytes into its first frame
+    int silentAfterFrames = -1;      // the stream stops after this many frames
+    std::vector<int> naksPerBlock;   // firmware block i is refused this many times first
+    quint8 nakByte = 0x12;
+    qint64 dropLinkAfterBytes = -1;  // the link breaks once the host has sent this many more bytes
+    QByteArray dropLinkAtCommand;    // ... or when this word arrives (e.g. "fiur")
+};
+
+class SimConverter {
+public:
+    static constexpr qint64 kFramePeriodMs = 20;
+
+    SimConverter();
+
+    // Host side. A new connection drops what the previous one left in flight.
+    quint64 connect(qint64 nowMs);
+    quint64 connection() const;
+    bool linkBroken(quint64 connection) const;
+    void hostWrite(const QByteArray& bytes, qint64 nowMs);
+    // The reply bytes that have arrived by `nowMs`.
+    QByteArray takeDue(qint64 nowMs);
+    // When the next reply byte arrives, if one is on its way.
+    std::optional<qint64> nextArrival() const;
+    // One receive of a socket on `connection`, timed by the process clock: the bytes that have
+    // arrived, as soon as any have, or none after `timeoutMs`. Raises EBluetoothSocketException
+    // when `closed` is set or the connection broke.
+    QByteArray receive(quint64 connection, qint32 timeoutMs, const std::atomic<bool>& closed);
+    // Wakes receivers, e.g. after their socket was closed.
+    void wake();
+
+    // Set-up and inspection for tests.
+    FaultScript& faults() { return faults_; }
+    void setVersionReply(const QByteArray& reply);
+    void setParameters(const protocol::Parameters& values);
+    protocol::Parameters parameters() const;
+    static protocol::Parameters defaultParameters();
+    std::vector<QByteArray> writes() const;  // every write of the host, in order
+    void clearWrites();
+    std::vector<QByteArray> acceptedFirmwareBlocks() const;  // length header included
+    bool streaming() const;
+    qint64 framesSent() const;
+    // The live frame with index `n` as the converter sends it when nothing is wrong.
+    static QByteArray liveFrame(qint64 n);
+
+private:
+    enum class State { Word, WritePayload, Payload, Firmware };
+
+    void take(quint8 byte, qsizetype leftInWrite, qint64 now);
+    void command(char letter, qint64 now);
+    void finishPayload(qint64 now);
+    void finishFirmwareBlock(qint64 now);
+    void reply(const QByteArray& bytes, qint64 now);
+    void queue(const QByteArray& bytes, qint64 at, qint64 spacing);
+    void emitFramesDue(qint64 now);
+    void breakLink();
+    QByteArray takeDueLocked(qint64 now);
+    std::optional<qint64> nextArrivalLocked() const;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    FaultScript faults_;
+    QByteArray versionReply_;
+    protocol::Parameters parameters_;
+    std::vector<QByteArray> writes_;
+    std::vector<QByteArray> acceptedBlocks_;
+    std::deque<std::pair<qint64, char>> output_;
+    quint64 connection_ = 0;
+    bool broken_ = false;
+
+    State state_ = State::Word;
+    QByteArray word_;
+    bool afterStop_ = false;
+    char payloadCommand_ = 0;
+    int payloadLength_ = 0;
+    QByteArray payload_;
+    int blockIndex_ = 0;
+    int naksGiven_ = 0;
+
+    bool streaming_ = false;
+    qint64 streamStartMs_ = 0;
+    qint64 framesSent_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,125 @@
+// The byte stream: its fixed time-outs, the purge, the flags and the two report boxes.
+#include "link/rxtx.h"
+#include "platform/dialogs.h"
+#include "sim/sim_link.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Recorder : TMessageReceiver {
+    void Dispatch(TBroadcastMessage&) override {}
+};
+
+TEST(RxTx, StartsDisconnectedWithTheLinkFreeAndSubscribesAfterEarlierReceivers)
+{
+    platform::VirtualClock clock;
+    platform::ScopedClock scoped(clock);
+    TTovixBroadcaster bus;
+    Recorder first;
+    bus.Subscribe(&first);
+    TBTMethod link(&bus, std::make_unique<sim::SimBluetooth>());
+    TRXTX rxtx(&link, &bus);
+    EXPECT_FALSE(rxtx.ConverterConnected);
+    EXPECT_TRUE(rxtx.LinkFree);
+    EXPECT_EQ(rxtx.BtMethod, &link);
+    EXPECT_EQ(bus.subscribers(), (std::vector<TMessageReceiver*>{&first, &rxtx}));
+    for (qint32 id : {MSG_BT_CONNECTED, MSG_LINK_LOST, MSG_CONNECTION_LOG}) {
+        TBroadcastMessage m{id};
+        rxtx.Dispatch(m);
+        EXPECT_FALSE(rxtx.ConverterConnected);
+        EXPECT_TRUE(rxtx.LinkFree);
+    }
+}
+
+TEST(RxTx, WriteSendsTheBytesInOneWrite)
+{
+    sim::SimLink sim;
+    EXPECT_EQ(sim.rxtx.Write("fius", 4), 4);
+    EXPECT_EQ(sim.rxtx.Write(QByteArrayLiteral("fiub")), 4);
+    EXPECT_EQ(sim.writes(), (std::vector<QByteArray>{"fius", "fiub"}));
+}
+
+TEST(RxTx, ReadWaitsTwoSecondsPerReceive)
+{
+    sim::SimLink sim;
+    char reply[3];
+    EXPECT_EQ(sim.rxtx.Read(reply, 3), 0);
+    EXPECT_EQ(sim.clock.nowMs(), 2000);
+    sim.rxtx.Write(QByteArrayLiteral("fiusfiuv"));
+    EXPECT_EQ(sim.rxtx.Read(reply, 3), 3);
+    EXPECT_EQ(QByteArray(reply, 3), QByteArray("\x03\x00\x12", 3));
+}
+
+TEST(RxTx, ReadAvailableKeepsTheFirstBytesAndCountsAll)
+{
+    sim::SimLink sim;
+    sim.converter->setVersionReply(QByteArray("\x07\x08", 2));
+    sim.rxtx.Write(QByteArrayLiteral("fiusfiuv"));
+    char byte = 0;
+    EXPECT_EQ(sim.rxtx.ReadAvailable(&byte, 1), 2);
+    EXPECT_EQ(byte, 7);
+    EXPECT_EQ(sim.rxtx.ReadAvailable(&byte, 1), 0);
+    EXPECT_EQ(sim.clock.nowMs(), 1000);
+}
+
+TEST(RxTx, PurgeDropsWhatIsBufferedAndWaitsForHalfASecondOfSilence)
+{
+    sim::SimLink sim;
+    sim.rxtx.Purge();
+    EXPECT_EQ(sim.clock.nowMs(), 500);
+
+    sim.converter->setVersionReply(QByteArray("\x01\x02\x03\x04\x05", 5));
+    sim.rxtx.Write(QByteArrayLiteral("fiusfiuv"));
+    char reply[6];
+    EXPECT_EQ(sim.rxtx.Read(reply, 6), 5);  // short: the five bytes stay undelivered
+    EXPECT_EQ(sim.link.Undelivered().size(), 5);
+    const qint64 before = sim.clock.nowMs();
+    sim.rxtx.Purge();
+    EXPECT_TRUE(sim.link.Undelivered().isEmpty());
+    EXPECT_EQ(sim.clock.nowMs() - before, 500);
+}
+
+TEST(RxTx, ReportPortError)
+{
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogs scoped(dialogs);
+    sim::SimLink sim;
+    sim.rxtx.ReportPortError(EComPort(QStringLiteral("COM3")));
+    sim.rxtx.ReportPortError(platform::EBluetoothSocketException(QStringLiteral("Connection reset by peer")));
+    EXPECT_EQ(dialogs.messages(),
+              (QStringList{QStringLiteral("COM port doesn't open or used by other application \n"
+                                          "COM порт не выбран или используется  другим приложением"),
+                           QStringLiteral("Connection reset by peer")}));
+}
+
+TEST(RxTx, ReportLinkErrorLooksAtTheFirstLetterOfTheKind)
+{
+    const QString noAnswer = QStringLiteral(
+        "Converter doesn't respond. Please check supply voltage,COM port cable, Bluetooth adapter.\n\n"
+        "Конвертер не отвечает. Проверьте наличие питания, кабель COM порта, адаптер Bluetooth\n\n\n");
+    struct {
+        const char* kind;
+        qint32 received, expected;
+        QString text;  // empty: no box
+        bool connectedAfter;
+    } const cases[] = {
+        {"ErrorConnect=", 0, 17, noAnswer + QStringLiteral("0 of/из 17 Recieved/Получено"), false},
+        {"ErrorConnect=", 5, 17, noAnswer + QStringLiteral("5 of/из 17 Recieved/Получено"), false},
+        {"VerificationError", 0, 0, QStringLiteral("Verification error.\n\nОшибка верификации.\n\n\n"), true},
+        {"Other", 0, 0, {}, true},
+        {"", 0, 0, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        platform::ScriptedDialogs dialogs;
+        platform::ScopedDialogs scoped(dialogs);
+        sim::SimLink sim;
+        sim.rxtx.ReportLinkError(QString::fromLatin1(c.kind), c.received, c.expected);
+        EXPECT_EQ(dialogs.messages(), c.text.isEmpty() ? QStringList{} : QStringList{c.text});
+        EXPECT_EQ(sim.link.Connected, c.connectedAfter);
+        EXPECT_TRUE(sim.rxtx.ConverterConnected);
+    }
+}
+
+}  // namespace
