@@ -1,5 +1,6 @@
 // The paired-device list and adapter state read from a mock bluetoothd (python-dbusmock's
 // BlueZ template) on a private bus that the test starts and stops itself.
+#include "platform/bluez/bluez_bluetooth.h"
 #include "platform/bluez/bluez_dbus.h"
 
 #include "test_support.h"
@@ -10,6 +11,7 @@
 #include <QDBusVariant>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using platform::bluez::AdapterState;
 using platform::bluez::readAdapterState;
@@ -117,6 +119,36 @@ TEST_F(MockBluez, ListsPairedDevicesOfPoweredAdapterWithTheirServices)
     EXPECT_EQ(state.paired[1].address, QStringLiteral("AA:BB:CC:DD:EE:02"));
     EXPECT_EQ(state.paired[1].uuids,
               (QStringList{QStringLiteral("0000110b-0000-1000-8000-00805f9b34fb"), kSpp}));
+}
+
+TEST_F(MockBluez, AdapterBehindTheBluetoothInterface)
+{
+    startBluetoothd();
+    mock(QStringLiteral("AddAdapter"), {QStringLiteral("hci0"), QStringLiteral("desk")});
+    addPaired(QStringLiteral("hci0"), QStringLiteral("AA:BB:CC:DD:EE:01"), QStringLiteral("TPS converter"), {kSpp});
+    const auto adapter = platform::bluez::createBluezBluetooth(bus_);
+    adapter->SetEnabled(true);
+
+    EXPECT_TRUE(adapter->Connected());
+    const auto devices = adapter->PairedDevices();
+    ASSERT_TRUE(devices);
+    ASSERT_EQ(devices->size(), 1u);
+    const platform::TBluetoothDevicePtr device = devices->front();
+    EXPECT_EQ(device->DeviceName(), QStringLiteral("TPS converter"));
+    EXPECT_EQ(device->Address(), QStringLiteral("AA:BB:CC:DD:EE:01"));
+    const auto services = device->GetServices();
+    ASSERT_EQ(services.size(), 1u);
+    EXPECT_EQ(services.front().UUID, platform::kSerialPortServiceUuid);
+
+    // The socket reaches for the radio only on Connect; a machine without one refuses there.
+    const auto socket = adapter->CreateClientSocket(device, platform::kSerialPortServiceUuid, false);
+    ASSERT_TRUE(socket);
+    if (::access("/sys/class/bluetooth", F_OK) != 0)
+        EXPECT_THROW(socket->Connect(), platform::EBluetoothSocketException);
+
+    adapter->SetEnabled(false);
+    EXPECT_FALSE(adapter->Connected());
+    EXPECT_EQ(adapter->CreateClientSocket(device, platform::kSerialPortServiceUuid, false), nullptr);
 }
 
 TEST_F(MockBluez, AdapterSwitchedOffListsNothing)

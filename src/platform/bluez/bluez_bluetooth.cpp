@@ -29,9 +29,10 @@ private:
 
 class BluezBluetooth : public TBluetooth {
 public:
+    explicit BluezBluetooth(const QDBusConnection& bus) : bus_(bus) {}
     void SetEnabled(bool On) override { enabled_ = On; }
     bool Enabled() const override { return enabled_; }
-    bool Connected() const override { return enabled_ && readAdapterState(QDBusConnection::systemBus()).powered; }
+    bool Connected() const override { return enabled_ && readAdapterState(bus_).powered; }
     // Connecting to a paired device needs no inquiry, and an inquiry running meanwhile only
     // slows the connection down.
     void DiscoverDevices(qint32) override {}
@@ -40,7 +41,7 @@ public:
     std::shared_ptr<TBluetoothDeviceList> PairedDevices() override
     {
         auto list = std::make_shared<TBluetoothDeviceList>();
-        for (PairedDevice& d : readAdapterState(QDBusConnection::systemBus()).paired)
+        for (PairedDevice& d : readAdapterState(bus_).paired)
             list->push_back(std::make_shared<BluezDevice>(std::move(d)));
         return list;
     }
@@ -65,15 +66,21 @@ public:
     }
 
 private:
+    const QDBusConnection bus_;
     std::atomic<bool> enabled_{false};
     std::atomic<qint32> timeoutMs_{5000};
 };
 
 }  // namespace
 
-std::unique_ptr<TBluetooth> createBluezBluetooth()
+std::unique_ptr<TBluetooth> createBluezBluetooth(const QDBusConnection& bus)
 {
-    return std::make_unique<BluezBluetooth>();
+    return std::make_unique<BluezBluetooth>(bus);
+}
+
+void registerBluezBluetooth()
+{
+    registerBluetoothBackend(QString(), [] { return createBluezBluetooth(); });
 }
 
 }  // namespace platform::bluez
