@@ -61,9 +61,9 @@ bool ConnectWorker::start(std::function<void(const platform::CancelToken&)> body
 void ConnectWorker::stop()
 {
     thread_.requestStop();
+    // Every wait of the run is cancellable or bounded by a socket time-out; the margin is generous.
     if (platform::onUiThread() && QCoreApplication::instance())
-        while (thread_.running())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        platform::processEventsUntil([this] { return !thread_.running(); }, 60000);
     thread_.join();
 }
 
