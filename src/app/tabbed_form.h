@@ -1,9 +1,37 @@
 #pragma once
 // The main window. Its methods are spread over several tabbed_form_*.cpp files, one per page
-// or concern; this header is the one declaration of the class.
+// or concern; this header is the one declaration of the class, in sections of the same split.
+// Controls carry their design names as objectName; the fields below point at them (the window
+// owns them as children).
 #include "app/core/broadcaster.h"
 
 #include <QMainWindow>
+#include <QString>
+#include <memory>
+
+class QBoxLayout;
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QSlider;
+class QStackedWidget;
+class QTableWidget;
+class QTabWidget;
+class QToolButton;
+class TBTMethod;
+class TRXTX;
+class Table;
+class TTovixLog;
+struct TabGrid;
+namespace platform {
+class Animation;
+class ChartBase;
+class Shape;
+}  // namespace platform
 
 class TTabbedForm : public QMainWindow, public TMessageReceiver {
     Q_OBJECT
@@ -12,6 +40,228 @@ public:
     ~TTabbedForm() override;
 
     void Dispatch(TBroadcastMessage& Message) override;
+
+    // ---- Life cycle (tabbed_form.cpp) -------------------------------------------------------
+    void FormShow();
+    void INIT();
+    void FormClose();
+    bool InitDone() const { return initDone; }
+
+    // Components, created by INIT in this order. The bus and the grid record live until the
+    // program ends; the window owns the rest and stops them before it goes.
+    TabGrid* RefGrid = nullptr;
+    TTovixBroadcaster* Broadcaster = nullptr;
+    std::unique_ptr<TBTMethod> BtMethod;
+    std::unique_ptr<TRXTX> RxTx;
+    std::unique_ptr<Table> TableComp;
+    std::unique_ptr<TTovixLog> Log;
+
+    quint8 LanguageFlag = 0;  // 1 English, anything else Russian
+    QString WorkFolder;
+    quint8 CellIndexA = 0;
+    quint8 CellIndexB = 0;
+    quint8 KickDownCell = 0;
+    qint32 MultimeterChannel = 0;  // 1 One, 2 Two, 3 AT, 4 REF, 5 O2, 6 IAT
+    qint32 Countdown = 0;
+    qint32 ExpertClicks = 0;
+    QString ProgramStateFile;  // "config.cfg" in the working directory
+
+    QStackedWidget* MTabControl = nullptr;  // pages 0 connection, 1 tables, 2 log, 3 dashboard, 4 more
+    QWidget* TabItem1 = nullptr;            // the connection page
+
+    // ---- Bottom bar and tab selectors (tabbed_form_tab_selectors.cpp) ------------------------
+    void BTTabSel_rectClick(QObject* Sender);
+    void BTTabSel_aniFinish(platform::Animation* Sender);
+    void BeforeBtConnect();
+
+    platform::Shape* Rectangle18 = nullptr;
+    platform::Shape* BTTabSel_rect = nullptr;
+    platform::Shape* TabTabSel_rect = nullptr;
+    platform::Shape* LogTabSel_rect = nullptr;
+    platform::Shape* DashTabSel_rect = nullptr;
+    platform::Shape* MoreTabSel_rect = nullptr;
+    platform::Animation* BTTabSel_ani = nullptr;
+    platform::Animation* TabTabSel_ani = nullptr;
+    platform::Animation* LogTabSel_ani = nullptr;
+    platform::Animation* DashTabSel_ani = nullptr;
+    platform::Animation* MoreTabSel_ani = nullptr;
+    platform::Shape* About_ImageButton = nullptr;
+    platform::Animation* About_BitAni = nullptr;
+    void About_ImageButtonClick(QObject* Sender);
+    void About_BitAniFinish(platform::Animation* Sender);
+
+    // ---- Toasts (tabbed_form_toast.cpp) -------------------------------------------------------
+    // Both may be called from any thread; they post their own copy of the text to the UI thread.
+    void ToastMessage_On(const QString& Text);
+    void ToastMessage_Off(const QString& Text);
+    void ToastAnimationFinish(platform::Animation* Sender);
+
+    QWidget* ToastLayout = nullptr;
+    platform::Shape* MessageRect = nullptr;
+    platform::Shape* MsgText = nullptr;
+    platform::Animation* ToastAnimation = nullptr;
+
+    // ---- Language button and multimeter channels (tabbed_form_channels.cpp) ------------------
+    void Lang_txtClick(QObject* Sender);
+    void LangAnimationFinish(platform::Animation* Sender);
+    void ResetMultimeterImages();
+
+    platform::Shape* RoundRect1 = nullptr;
+    platform::Shape* Lang_txt = nullptr;
+    platform::Animation* LangAnimation = nullptr;
+    QWidget* Buttons_layout = nullptr;
+    platform::Shape* ChannelRects[6] = {};  // One_rect, Two_rect, AT_rect, REF_rect, O2_rect, IAT_rect
+    platform::Shape* ChannelTexts[6] = {};  // One_txt, Two_txt, AT_txt, REF_txt, O2_txt, IATBTN_txt
+    platform::Animation* ChannelAnis[6] = {};  // One_ani ... IAT_ani
+    platform::Shape* MultimeterRectangle = nullptr;
+    platform::Shape* MultimeterImages[6] = {};  // TpsMultimeter1_img ... TpsMultimeterIAT_img
+    QLabel* OffsetLabel = nullptr;
+    platform::Shape* OxBase_rect = nullptr;
+
+    // ---- Language texts (tabbed_form_language.cpp) -------------------------------------------
+    void ApplyLanguage(quint8 Flag);
+
+    // ---- Connection page (tabbed_form_connection_page.cpp) -----------------------------------
+    QPlainTextEdit* TextConnection = nullptr;
+    QBoxLayout* ConnectionPageLayout = nullptr;
+
+    // ---- Tables page (tabbed_form_tables.cpp) ------------------------------------------------
+    void TabMore_rectClick(QObject* Sender);
+    void TabMoreImg_aniFinish(platform::Animation* Sender);
+    void TabMoreLayout_aniFinish(platform::Animation* Sender);
+    void Defaults_rctClick(QObject* Sender);
+    void Defaults_aniFinish(platform::Animation* Sender);
+    void TableChartGesture(QObject* Sender, int GestureId);
+    void ZoomMoveTable_sbtnClick(QObject* Sender);
+    void ZoomTable_btnClick(QObject* Sender);
+
+    QTabWidget* Table_tabcontrol = nullptr;
+    platform::Shape* TabTopRectangle = nullptr;
+    QBoxLayout* TabTopBarLayout = nullptr;  // the top bar's buttons, left to right
+    platform::Shape* Rectangle8 = nullptr;
+    QBoxLayout* TableToolBarLayout = nullptr;
+    platform::ChartBase* TableChart = nullptr;
+    QToolButton* ZoomMoveTable_sbtn = nullptr;
+    platform::Shape* TabMore_rect = nullptr;
+    platform::Shape* TabMore_img = nullptr;
+    platform::Animation* TabMoreImg_ani = nullptr;
+    platform::Animation* TabMoreRect_ani = nullptr;
+    QWidget* TabMore_layt = nullptr;
+    platform::Animation* TabMoreLayout_ani = nullptr;
+    platform::Shape* Defaults_rct = nullptr;
+    platform::Animation* Defaults_ani = nullptr;
+    // SmoothMaf_nb, SmoothTps_nb, SmoothRpm_nb, MafTime_nb, Treshold_nb, EnrichmentFactor_nb,
+    // EnleanmentFactor_nb, TpsThreshold_nb: the table's eight setting boxes, in this order.
+    QDoubleSpinBox* SettingBoxes[8] = {};
+
+    // ---- File commands and save-all (tabbed_form_files.cpp) ----------------------------------
+    void TabOpen_rectClick(QObject* Sender);
+    void TabOpen_aniFinish(platform::Animation* Sender);
+    void SaveAll_rectClick(QObject* Sender);
+    void SaveAll_aniFinish(platform::Animation* Sender);
+
+    platform::Shape* TabOpen_rect = nullptr;
+    platform::Shape* TabSave_rect = nullptr;
+    platform::Shape* LogOpen_rct = nullptr;
+    platform::Shape* LogSave_rct = nullptr;
+    platform::Animation* FileAnis[4] = {};  // TabOpen_ani, TabSave_ani, LogOpen_ani, LogSave_ani
+    platform::Shape* SaveAll_rect = nullptr;
+    platform::Shape* RoundRect5 = nullptr;
+    platform::Animation* SaveAll_ani = nullptr;
+
+    // ---- Log page (tabbed_form_log_page.cpp) --------------------------------------------------
+    void ZoomMoveLog_sbtnClick(QObject* Sender);
+
+    platform::Shape* LogTop_rect = nullptr;
+    QBoxLayout* LogTopBarLayout = nullptr;
+    platform::Shape* Rectangle9 = nullptr;
+    platform::ChartBase* ChartLog = nullptr;
+    platform::ChartBase* ChartO2 = nullptr;
+    QToolButton* ZoomMoveLog_sbtn = nullptr;
+    QWidget* LogSetup_layt = nullptr;
+    QScrollArea* Log_VScrlBox = nullptr;
+    platform::Shape* LogSetup_rect = nullptr;
+
+    // ---- Dashboard page (tabbed_form_dashboard.cpp) ------------------------------------------
+    void StartStop_rectClick(QObject* Sender);
+    void Throttle_rectClick(QObject* Sender);
+    void Throttle_aniFinish(platform::Animation* Sender);
+    void BtnOkClosesViewClick(QObject* Sender);
+    void SetupPanel_aniFinish(platform::Animation* Sender);  // OS_Setup_ani, TPS_Setup_ani, Corr_Setup_ani
+    void ShowRefInputMode(bool On);
+    void ZoomMoveDashChart_sbtnClick(QObject* Sender);
+
+    platform::Shape* DashTop_rect = nullptr;
+    QBoxLayout* DashTopBarLayout = nullptr;
+    QBoxLayout* DashBodyLayout = nullptr;
+    platform::Shape* StartStop_rect = nullptr;
+    platform::Shape* Start_img = nullptr;
+    platform::Shape* Stop_img = nullptr;
+    platform::Shape* Throttle_rect = nullptr;
+    platform::Shape* Throttle_img = nullptr;
+    platform::Animation* Throttle_ani = nullptr;
+    QDoubleSpinBox* TPSAngle_numbox = nullptr;
+    platform::Shape* BackButton_rect = nullptr;
+    platform::Shape* DashMore_rect = nullptr;
+    platform::Shape* RoundRect8 = nullptr;
+    QWidget* TpsPanel = nullptr;  // the output strips and parameter selectors
+    QWidget* Layout44 = nullptr;
+    QWidget* Layout45 = nullptr;
+    QRadioButton* RB_AT = nullptr;
+    QRadioButton* RB_AT_AlphaMax = nullptr;
+    QRadioButton* RB_AT_AlphaMin = nullptr;
+    QRadioButton* RB_AT_MIN = nullptr;
+    QWidget* TPS_Setup_layout = nullptr;
+    platform::Animation* TPS_Setup_ani = nullptr;
+    QCheckBox* RefSwitch = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QWidget* Oxygen_Sensor_layout = nullptr;
+    platform::Animation* OS_Setup_ani = nullptr;
+    QTableWidget* StringGrid2 = nullptr;
+    QPushButton* BtnOkClosesView = nullptr;
+    QPushButton* OsTest_btn = nullptr;
+    QWidget* Corr_Setup_layout = nullptr;
+    platform::Animation* Corr_Setup_ani = nullptr;
+    QPushButton* Button6 = nullptr;
+    QLabel* Corr_txt = nullptr;
+    platform::Shape* Borders_rect = nullptr;
+    QSlider* TrackBarMafNach = nullptr;
+    QSlider* TrackBarMafKon = nullptr;
+    platform::Shape* DashChart_rect = nullptr;
+    platform::ChartBase* DashChart = nullptr;
+    QToolButton* ZoomMoveDashChart_sbtn = nullptr;
+    QWidget* Hotkeys_layout = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+
+    // ---- More page (tabbed_form_more_page.cpp) -----------------------------------------------
+    QPushButton* ButtonStorageManagement = nullptr;
+    QPushButton* Buttontst = nullptr;
+    QBoxLayout* MorePageLayout = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildConnectionPage();
+    QWidget* buildTablesPage();
+    QWidget* buildLogPage();
+    QWidget* buildDashboardPage();
+    QWidget* buildMorePage();
+    void buildBottomBar();
+    void buildToast();
+    void buildChannelButtons(QWidget* parent);
+    // Gives a file command button (tag 0 to 3) its animation and binds both.
+    void bindFileCommand(platform::Shape* button, const QString& animationName);
+    // The stop and join of every component with a worker; runs once, before destruction.
+    void shutdownComponents();
+
+    bool initDone = false;      // INIT has run (set first, never cleared)
+    bool initComplete = false;  // ... and built every component
 };
 
 extern TTabbedForm* TabbedForm;
+// The text of the Defaults notice in the current language.
+extern QString DefaultsText;

@@ -11,3 +11,5 @@ void Table::Init(QCustomPlot*, const QString&, quint32, const std::array<QDouble
 }
 
 void Table::InitDashChart(QCustomPlot*) {}
+
+void Table::SaveTabFile(const QString&, qint32) {}

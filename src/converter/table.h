@@ -24,6 +24,8 @@ public:
               const std::array<QDoubleSpinBox*, 8>& SettingBoxes, TextCallback OnProgressText,
               TextCallback OnDoneText);
     void InitDashChart(QCustomPlot* DashChart);
+    // Saves the TPS parameters as a .tab file; reports its own failures.
+    void SaveTabFile(const QString& FileName, qint32 TableSelector);
 
     TextCallback OnProgressText;
     TextCallback OnDoneText;

@@ -12,3 +12,5 @@ TTovixLog::~TTovixLog() = default;
 void TTovixLog::Dispatch(TBroadcastMessage&) {}
 
 void TTovixLog::SetupCharts(QCustomPlot*, QCustomPlot*, Table*, QScrollArea*) {}
+
+void TTovixLog::SaveLog(const QString&) {}

@@ -19,6 +19,8 @@ public:
 
     void Dispatch(TBroadcastMessage& Message) override;
     void SetupCharts(QCustomPlot* ChartLog, QCustomPlot* ChartO2, Table* TableComp, QScrollArea* LegendBox);
+    // Saves the recorded log as a .log file; reports its own failures.
+    void SaveLog(const QString& FileName);
 
 private:
     TabGrid* Grid = nullptr;

@@ -1,0 +1,150 @@
+#include "app/form_widgets.h"
+
+#include "platform/chart_base.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace formui {
+
+PageFrame pageFrame(const QString& pageName, const QString& topBarName, const QString& title)
+{
+    PageFrame f{};
+    f.page = new QWidget();
+    f.page->setObjectName(pageName);
+    auto* column = new QVBoxLayout(f.page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    f.top = bar(f.page, topBarName);
+    f.top->setFixedHeight(64);
+    f.topRow = new QHBoxLayout(f.top);
+    f.topRow->setContentsMargins(10, 6, 10, 6);
+    f.topRow->setSpacing(8);
+    auto* caption = new QLabel(title, f.top);
+    QFont font = caption->font();
+    font.setPointSize(15);
+    font.setBold(true);
+    caption->setFont(font);
+    f.topRow->addWidget(caption);
+    f.topRow->addSpacing(16);
+    f.topRow->addStretch(1);
+    column->addWidget(f.top);
+    f.body = new QVBoxLayout();
+    f.body->setContentsMargins(8, 8, 8, 8);
+    f.body->setSpacing(6);
+    column->addLayout(f.body, 1);
+    return f;
+}
+
+void addToBar(QBoxLayout* row, QWidget* button)
+{
+    row->insertWidget(row->count() - 1, button);
+}
+
+platform::Shape* pictureButton(QWidget* parent, const QString& name, const QString& glyph, const QString& text, int tag)
+{
+    auto* s = new platform::Shape(parent, name);
+    s->setFill(platform::Shape::Fill::LinearGradient, kBarTop.lighter(150), kBarBottom);
+    s->setStroke(QColor(0xFF8A93B8), 1);
+    s->setCornerRadius(8);
+    s->setPicture(glyph);
+    s->setText(text);
+    s->setTag(tag);
+    s->setCursor(Qt::PointingHandCursor);
+    s->setMinimumSize(56, 44);
+    return s;
+}
+
+platform::Shape* textShape(QWidget* parent, const QString& name, const QString& text, int tag)
+{
+    auto* s = new platform::Shape(parent, name);
+    s->setText(text);
+    s->setTag(tag);
+    s->setCursor(Qt::PointingHandCursor);
+    return s;
+}
+
+platform::Shape* bar(QWidget* parent, const QString& name)
+{
+    auto* s = new platform::Shape(parent, name);
+    s->setFill(platform::Shape::Fill::LinearGradient, kBarTop, kBarBottom);
+    return s;
+}
+
+platform::Shape* overlayPanel(QWidget* parent, const QString& name)
+{
+    auto* s = new platform::Shape(parent, name);
+    s->setFill(platform::Shape::Fill::Solid, kPanel);
+    s->setStroke(QColor(0xFF5E6A8C), 1);
+    s->setCornerRadius(10);
+    s->hide();
+    platform::setOpacity(s, 0);
+    return s;
+}
+
+QToolButton* zoomMoveButton(QWidget* parent, const QString& name)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(QStringLiteral("←/→"));
+    b->setMinimumSize(48, 32);
+    return b;
+}
+
+void toggleZoomMove(QToolButton* button, platform::ChartBase* chart)
+{
+    button->setText(button->text() == QStringLiteral("←/→") ? QStringLiteral("+/-") : QStringLiteral("←/→"));
+    flipZoomButton(chart);
+}
+
+void flipZoomButton(platform::ChartBase* chart)
+{
+    chart->setZoomButton(chart->zoomButton() == Qt::RightButton ? Qt::LeftButton : Qt::RightButton);
+}
+
+platform::Animation* pictureAnimation(platform::Shape* target, const QString& name, int tag)
+{
+    auto* a = new platform::Animation(target, name);
+    a->setStartValue(1.0);
+    a->setStopValue(0.0);
+    a->setTag(tag);
+    a->setApply([target](const QVariant& v) { target->setHighlight(v.toDouble()); });
+    return a;
+}
+
+platform::Animation* fadeAnimation(QWidget* target, const QString& name, qreal from, qreal to, int ms)
+{
+    auto* a = new platform::Animation(target, name);
+    a->setStartValue(from);
+    a->setStopValue(to);
+    a->setDurationMs(ms);
+    a->setApply([target](const QVariant& v) { platform::setOpacity(target, v.toDouble()); });
+    return a;
+}
+
+platform::Animation* colourAnimation(QObject* parent, const QString& name, const QColor& from, const QColor& to,
+                                     std::function<void(const QColor&)> apply, int ms)
+{
+    auto* a = new platform::Animation(parent, name);
+    a->setStartValue(from);
+    a->setStopValue(to);
+    a->setDurationMs(ms);
+    a->setApply([apply = std::move(apply)](const QVariant& v) { apply(v.value<QColor>()); });
+    return a;
+}
+
+void guarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        platform::dialogs().showMessage(platform::messageOf(e));
+    } catch (...) {
+        platform::dialogs().showMessage(QString());
+    }
+}
+
+}  // namespace formui

@@ -1,0 +1,82 @@
+#pragma once
+// Building blocks of the main window's pages: picture buttons, bars, overlay panels, the three
+// kinds of animation the buttons and panels use, and the binding of their events to handlers
+// (a handler's exception is shown, never let through the event loop).
+#include "platform/animation.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/shape.h"
+
+#include <QColor>
+#include <QString>
+#include <functional>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+namespace platform {
+class ChartBase;
+}
+
+namespace formui {
+
+// Colours of the window.
+inline const QColor kWindow{0xFF1B1D22};
+inline const QColor kBarTop{0xFF041C51};
+inline const QColor kBarBottom{0xFF484F6E};
+inline const QColor kPanel = QColor::fromRgba(0xF0202329);
+
+// A page of the main tab control: a top bar with a title and a row of buttons, then a body.
+struct PageFrame {
+    QWidget* page;
+    platform::Shape* top;
+    QHBoxLayout* topRow;  // buttons go before the trailing stretch
+    QVBoxLayout* body;
+};
+PageFrame pageFrame(const QString& pageName, const QString& topBarName, const QString& title);
+// Adds a button to a top bar's row, before its trailing stretch.
+void addToBar(QBoxLayout* row, QWidget* button);
+
+// A rounded picture button: glyph and optional caption on the bar gradient.
+platform::Shape* pictureButton(QWidget* parent, const QString& name, const QString& glyph,
+                               const QString& text = {}, int tag = 0);
+// A plain text that can be clicked (no fill).
+platform::Shape* textShape(QWidget* parent, const QString& name, const QString& text, int tag = 0);
+// A bar across a page (top bar, tool bar, bottom bar) with the bar gradient.
+platform::Shape* bar(QWidget* parent, const QString& name);
+// A panel laid over a page: hidden, opacity 0, dark rounded background.
+platform::Shape* overlayPanel(QWidget* parent, const QString& name);
+// The "←/→" zoom/move toggle laid on a chart.
+QToolButton* zoomMoveButton(QWidget* parent, const QString& name);
+
+// The zoom/move toggle: "←/→" and "+/-" swap, and so do the chart's right and left zoom button.
+void toggleZoomMove(QToolButton* button, platform::ChartBase* chart);
+// The chart's zoom button: right becomes left, anything else right.
+void flipZoomButton(platform::ChartBase* chart);
+
+// The flash of a picture button's picture (0.3 s).
+platform::Animation* pictureAnimation(platform::Shape* target, const QString& name, int tag = 0);
+// A fade of a widget's opacity.
+platform::Animation* fadeAnimation(QWidget* target, const QString& name, qreal from, qreal to, int ms = 300);
+// A colour running from `from` to `to`, handed to `apply`.
+platform::Animation* colourAnimation(QObject* parent, const QString& name, const QColor& from, const QColor& to,
+                                     std::function<void(const QColor&)> apply, int ms = 300);
+
+// Runs a handler; an exception it throws is shown in a message box.
+void guarded(const std::function<void()>& handler);
+
+template <class Form>
+void bindClick(platform::Shape* shape, Form* form, void (Form::*handler)(QObject*))
+{
+    QObject::connect(shape, &platform::Shape::clicked, form, [=] { guarded([&] { (form->*handler)(shape); }); });
+}
+
+template <class Form>
+void bindFinish(platform::Animation* animation, Form* form, void (Form::*handler)(platform::Animation*))
+{
+    animation->setOnFinish([=](platform::Animation* a) { guarded([&] { (form->*handler)(a); }); });
+}
+
+}  // namespace formui

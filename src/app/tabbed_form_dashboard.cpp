@@ -1,0 +1,281 @@
+// Page 3: the dashboard with the start/stop and throttle buttons, the TPS panel, the multimeter,
+// the dashboard chart and the setup panels laid over it.
+#include "app/form_widgets.h"
+#include "app/tabbed_form.h"
+#include "platform/chart_base.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr quint32 kRefActive = 0xFFFF0000;
+constexpr quint32 kRefIdle = 0xFFC0C0C0;
+
+void setLabelColour(QLabel* label, quint32 argb)
+{
+    label->setStyleSheet(QStringLiteral("color: %1").arg(QColor(argb).name()));
+}
+
+// A setup panel over the dashboard with its fade-in and an "OK" button that closes all of them.
+QPushButton* okButton(QWidget* panel, QBoxLayout* column, const QString& name)
+{
+    auto* ok = new QPushButton(QStringLiteral("OK"), panel);
+    ok->setObjectName(name);
+    column->addWidget(ok, 0, Qt::AlignRight);
+    return ok;
+}
+}  // namespace
+
+QWidget* TTabbedForm::buildDashboardPage()
+{
+    formui::PageFrame f = formui::pageFrame(QStringLiteral("TabItem4"), QStringLiteral("DashTop_rect"),
+                                            QStringLiteral("Dashboard"));
+    DashTop_rect = f.top;
+    DashTopBarLayout = f.topRow;
+
+    BackButton_rect = formui::pictureButton(f.top, QStringLiteral("BackButton_rect"), QStringLiteral("←"), QString(), 5);
+    BackButton_rect->hide();
+    formui::addToBar(f.topRow, BackButton_rect);
+
+    Throttle_rect = formui::pictureButton(f.top, QStringLiteral("Throttle_rect"), QString());
+    auto* throttleBox = new QHBoxLayout(Throttle_rect);
+    throttleBox->setContentsMargins(2, 2, 2, 2);
+    Throttle_img = new platform::Shape(Throttle_rect, QStringLiteral("Throttle_img"));
+    Throttle_img->setPicture(QStringLiteral("⊘"));
+    Throttle_img->setHitTest(false);
+    throttleBox->addWidget(Throttle_img);
+    Throttle_ani = formui::pictureAnimation(Throttle_img, QStringLiteral("Throttle_ani"));
+    formui::bindClick(Throttle_rect, this, &TTabbedForm::Throttle_rectClick);
+    formui::bindFinish(Throttle_ani, this, &TTabbedForm::Throttle_aniFinish);
+    formui::addToBar(f.topRow, Throttle_rect);
+
+    TPSAngle_numbox = new QDoubleSpinBox(f.top);
+    TPSAngle_numbox->setObjectName(QStringLiteral("TPSAngle_numbox"));
+    TPSAngle_numbox->setReadOnly(true);
+    TPSAngle_numbox->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    TPSAngle_numbox->setDecimals(1);
+    TPSAngle_numbox->setRange(-1000, 1000);
+    TPSAngle_numbox->setSuffix(QStringLiteral("°"));
+    TPSAngle_numbox->installEventFilter(this);
+    if (auto* edit = TPSAngle_numbox->findChild<QLineEdit*>())
+        edit->installEventFilter(this);
+    formui::addToBar(f.topRow, TPSAngle_numbox);
+
+    StartStop_rect = formui::pictureButton(f.top, QStringLiteral("StartStop_rect"), QString());
+    StartStop_rect->setMinimumWidth(72);
+    auto* startStopBox = new QHBoxLayout(StartStop_rect);
+    startStopBox->setContentsMargins(2, 2, 2, 2);
+    Start_img = new platform::Shape(StartStop_rect, QStringLiteral("Start_img"));
+    Start_img->setPicture(QStringLiteral("▶"));
+    Start_img->setHitTest(false);
+    Stop_img = new platform::Shape(StartStop_rect, QStringLiteral("Stop_img"));
+    Stop_img->setPicture(QStringLiteral("■"));
+    Stop_img->setHitTest(false);
+    Stop_img->hide();
+    startStopBox->addWidget(Start_img);
+    startStopBox->addWidget(Stop_img);
+    formui::bindClick(StartStop_rect, this, &TTabbedForm::StartStop_rectClick);
+    formui::addToBar(f.topRow, StartStop_rect);
+
+    SaveAll_rect = formui::pictureButton(f.top, QStringLiteral("SaveAll_rect"), QStringLiteral("⇩"), QStringLiteral("All"));
+    SaveAll_rect->hide();
+    formui::addToBar(f.topRow, SaveAll_rect);
+    DashMore_rect = formui::pictureButton(f.top, QStringLiteral("DashMore_rect"), QStringLiteral("☰"));
+    RoundRect8 = formui::pictureButton(f.top, QStringLiteral("RoundRect8"), QStringLiteral("☰"));
+    RoundRect8->hide();
+    for (platform::Shape* more : {DashMore_rect, RoundRect8}) {
+        formui::bindClick(more, this, &TTabbedForm::TabMore_rectClick);
+        formui::addToBar(f.topRow, more);
+    }
+
+    auto* stack = new QGridLayout();
+    auto* body = new QWidget(f.page);
+    DashBodyLayout = new QHBoxLayout(body);
+    DashBodyLayout->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(body, 0, 0);
+
+    auto* left = new QVBoxLayout();
+    TpsPanel = new QWidget(body);
+    TpsPanel->setObjectName(QStringLiteral("TpsPanel"));
+    auto* tps = new QVBoxLayout(TpsPanel);
+    tps->setContentsMargins(0, 0, 0, 0);
+    Layout44 = new QWidget(TpsPanel);
+    Layout44->setObjectName(QStringLiteral("Layout44"));
+    Layout45 = new QWidget(TpsPanel);
+    Layout45->setObjectName(QStringLiteral("Layout45"));
+    tps->addWidget(Layout44);
+    tps->addWidget(Layout45);
+    QRadioButton** atSelectors[] = {&RB_AT, &RB_AT_AlphaMax, &RB_AT_AlphaMin, &RB_AT_MIN};
+    const char* const atNames[] = {"RB_AT", "RB_AT_AlphaMax", "RB_AT_AlphaMin", "RB_AT_MIN"};
+    for (int i = 0; i < 4; ++i) {
+        *atSelectors[i] = new QRadioButton(TpsPanel);
+        (*atSelectors[i])->setObjectName(QString::fromLatin1(atNames[i]));
+        tps->addWidget(*atSelectors[i]);
+    }
+    left->addWidget(TpsPanel);
+
+    buildChannelButtons(body);
+    left->addWidget(Buttons_layout);
+    left->addWidget(MultimeterRectangle);
+    left->addWidget(OxBase_rect);
+
+    Corr_txt = new QLabel(body);
+    Corr_txt->setObjectName(QStringLiteral("Corr_txt"));
+    left->addWidget(Corr_txt);
+    Borders_rect = new platform::Shape(body, QStringLiteral("Borders_rect"));
+    Borders_rect->hide();
+    auto* borders = new QVBoxLayout(Borders_rect);
+    for (QSlider** slider : {&TrackBarMafNach, &TrackBarMafKon}) {
+        *slider = new QSlider(Qt::Horizontal, Borders_rect);
+        (*slider)->setRange(0, 255);
+        borders->addWidget(*slider);
+    }
+    TrackBarMafNach->setObjectName(QStringLiteral("TrackBarMafNach"));
+    TrackBarMafNach->setValue(1);
+    TrackBarMafKon->setObjectName(QStringLiteral("TrackBarMafKon"));
+    TrackBarMafKon->setValue(254);
+    left->addWidget(Borders_rect);
+    left->addStretch(1);
+    DashBodyLayout->addLayout(left, 2);
+
+    DashChart_rect = new platform::Shape(body, QStringLiteral("DashChart_rect"));
+    DashChart_rect->setFill(platform::Shape::Fill::Solid, QColor(0xFF23262C));
+    DashChart_rect->setCornerRadius(8);
+    auto* chartStack = new QGridLayout(DashChart_rect);
+    DashChart = new platform::ChartBase(DashChart_rect, QStringLiteral("DashChart"));
+    DashChart->hide();
+    chartStack->addWidget(DashChart, 0, 0);
+    ZoomMoveDashChart_sbtn = formui::zoomMoveButton(DashChart_rect, QStringLiteral("ZoomMoveDashChart_sbtn"));
+    ZoomMoveDashChart_sbtn->hide();
+    connect(ZoomMoveDashChart_sbtn, &QToolButton::clicked, this,
+            [this] { ZoomMoveDashChart_sbtnClick(ZoomMoveDashChart_sbtn); });
+    chartStack->addWidget(ZoomMoveDashChart_sbtn, 0, 0, Qt::AlignRight | Qt::AlignTop);
+    RoundRect5 = formui::pictureButton(DashChart_rect, QStringLiteral("RoundRect5"), QStringLiteral("⇩"), QStringLiteral("All"));
+    chartStack->addWidget(RoundRect5, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    SaveAll_ani = formui::pictureAnimation(RoundRect5, QStringLiteral("SaveAll_ani"));
+    for (platform::Shape* saveAll : {SaveAll_rect, RoundRect5})
+        formui::bindClick(saveAll, this, &TTabbedForm::SaveAll_rectClick);
+    formui::bindFinish(SaveAll_ani, this, &TTabbedForm::SaveAll_aniFinish);
+    DashChart_rect->hide();
+    DashBodyLayout->addWidget(DashChart_rect, 3);
+
+    // The setup panels, laid over the body.
+    auto* tpsSetup = formui::overlayPanel(f.page, QStringLiteral("TPS_Setup_layout"));
+    TPS_Setup_layout = tpsSetup;
+    auto* tpsColumn = new QVBoxLayout(tpsSetup);
+    auto* refRow = new QHBoxLayout();
+    Label8 = new QLabel(QStringLiteral("Reference/Опорное"), tpsSetup);
+    Label8->setObjectName(QStringLiteral("Label8"));
+    RefSwitch = new QCheckBox(tpsSetup);
+    RefSwitch->setObjectName(QStringLiteral("RefSwitch"));
+    Label9 = new QLabel(QStringLiteral("O2/IAT"), tpsSetup);
+    Label9->setObjectName(QStringLiteral("Label9"));
+    refRow->addWidget(Label8);
+    refRow->addWidget(RefSwitch);
+    refRow->addWidget(Label9);
+    tpsColumn->addLayout(refRow);
+    connect(okButton(tpsSetup, tpsColumn, QString()), &QPushButton::clicked, this, [this] { BtnOkClosesViewClick(TPS_Setup_layout); });
+    TPS_Setup_ani = formui::fadeAnimation(tpsSetup, QStringLiteral("TPS_Setup_ani"), 0, 0.95);
+
+    auto* o2Setup = formui::overlayPanel(f.page, QStringLiteral("Oxygen_Sensor_layout"));
+    Oxygen_Sensor_layout = o2Setup;
+    auto* o2Column = new QVBoxLayout(o2Setup);
+    StringGrid2 = new QTableWidget(100, 15, o2Setup);
+    StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
+    StringGrid2->setMinimumSize(393, 217);
+    o2Column->addWidget(StringGrid2);
+    OsTest_btn = new QPushButton(QStringLiteral("Test"), o2Setup);
+    OsTest_btn->setObjectName(QStringLiteral("OsTest_btn"));
+    o2Column->addWidget(OsTest_btn, 0, Qt::AlignLeft);
+    BtnOkClosesView = okButton(o2Setup, o2Column, QStringLiteral("BtnOkClosesView"));
+    OS_Setup_ani = formui::fadeAnimation(o2Setup, QStringLiteral("OS_Setup_ani"), 0, 0.95);
+
+    auto* corrSetup = formui::overlayPanel(f.page, QStringLiteral("Corr_Setup_layout"));
+    Corr_Setup_layout = corrSetup;
+    auto* corrColumn = new QVBoxLayout(corrSetup);
+    Button6 = okButton(corrSetup, corrColumn, QStringLiteral("Button6"));
+    Corr_Setup_ani = formui::fadeAnimation(corrSetup, QStringLiteral("Corr_Setup_ani"), 0, 0.95);
+
+    for (QPushButton* ok : {BtnOkClosesView, OsTest_btn, Button6})
+        connect(ok, &QPushButton::clicked, this, [this, ok] { formui::guarded([&] { BtnOkClosesViewClick(ok); }); });
+    for (platform::Animation* fade : {TPS_Setup_ani, OS_Setup_ani, Corr_Setup_ani})
+        formui::bindFinish(fade, this, &TTabbedForm::SetupPanel_aniFinish);
+    // The Back button reaches the same closing through the read/write handler once that lands.
+    formui::bindClick(BackButton_rect, this, &TTabbedForm::BtnOkClosesViewClick);
+
+    Hotkeys_layout = formui::overlayPanel(f.page, QStringLiteral("Hotkeys_layout"));
+    platform::setOpacity(Hotkeys_layout, 1);
+    auto* hotkeys = new QVBoxLayout(Hotkeys_layout);
+    Memo1 = new QPlainTextEdit(Hotkeys_layout);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    hotkeys->addWidget(Memo1);
+
+    for (QWidget* panel : {TPS_Setup_layout, Oxygen_Sensor_layout, Corr_Setup_layout, Hotkeys_layout})
+        stack->addWidget(panel, 0, 0, Qt::AlignCenter);
+    f.body->addLayout(stack, 1);
+    return f.page;
+}
+
+// Placeholder until the live stream lands: only swaps the start and stop pictures.
+void TTabbedForm::StartStop_rectClick(QObject*)
+{
+    const bool start = !Start_img->isHidden();
+    Start_img->setVisible(!start);
+    Stop_img->setVisible(start);
+}
+
+void TTabbedForm::Throttle_rectClick(QObject*)
+{
+    Throttle_ani->setTag(1);
+    Throttle_ani->setDelayMs(0);
+    Throttle_ani->setEnabled(true);
+}
+
+void TTabbedForm::Throttle_aniFinish(platform::Animation* Sender)
+{
+    Sender->setEnabled(false);
+    if (Sender->tag() != 1 || Start_img->isHidden())
+        return;
+    platform::setOpacity(TPS_Setup_layout, 0);
+    TPS_Setup_layout->show();
+    TPS_Setup_layout->raise();
+    TPS_Setup_ani->setEnabled(true);
+    BackButton_rect->show();
+}
+
+void TTabbedForm::BtnOkClosesViewClick(QObject*)
+{
+    for (QWidget* panel : {Oxygen_Sensor_layout, TPS_Setup_layout, Corr_Setup_layout}) {
+        platform::setOpacity(panel, 0);
+        panel->hide();
+    }
+    BackButton_rect->hide();
+}
+
+void TTabbedForm::SetupPanel_aniFinish(platform::Animation* Sender)
+{
+    Sender->setEnabled(false);
+}
+
+void TTabbedForm::ShowRefInputMode(bool On)
+{
+    setLabelColour(Label8, On ? kRefIdle : kRefActive);
+    setLabelColour(Label9, On ? kRefActive : kRefIdle);
+}
+
+void TTabbedForm::ZoomMoveDashChart_sbtnClick(QObject*)
+{
+    formui::toggleZoomMove(ZoomMoveDashChart_sbtn, DashChart);
+}

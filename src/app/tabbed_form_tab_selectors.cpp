@@ -1,0 +1,115 @@
+// The bottom bar: the five tab selectors, the language button and the hot-key help button.
+#include "app/form_widgets.h"
+#include "app/tabbed_form.h"
+#include "platform/chart_base.h"
+
+#include <QHBoxLayout>
+#include <QStackedWidget>
+
+void TTabbedForm::buildBottomBar()
+{
+    Rectangle18 = formui::bar(this, QStringLiteral("Rectangle18"));
+    auto* row = new QHBoxLayout(Rectangle18);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(8);
+
+    struct Selector {
+        platform::Shape** rect;
+        platform::Animation** ani;
+        const char* name;
+        const char* glyph;
+        const char* text;
+    };
+    const Selector selectors[] = {
+        {&BTTabSel_rect, &BTTabSel_ani, "BTTabSel", "◉", "Bluetooth"},
+        {&TabTabSel_rect, &TabTabSel_ani, "TabTabSel", "▦", "Table"},
+        {&LogTabSel_rect, &LogTabSel_ani, "LogTabSel", "∿", "Log"},
+        {&DashTabSel_rect, &DashTabSel_ani, "DashTabSel", "◔", "Dashboard"},
+        {&MoreTabSel_rect, &MoreTabSel_ani, "MoreTabSel", "⋯", "More"},
+    };
+    int tag = 0;
+    for (const Selector& s : selectors) {
+        const QString base = QString::fromLatin1(s.name);
+        *s.rect = formui::pictureButton(Rectangle18, base + QStringLiteral("_rect"), QString::fromUtf8(s.glyph),
+                                        QString::fromUtf8(s.text), tag);
+        (*s.rect)->setMinimumSize(96, 52);
+        *s.ani = formui::pictureAnimation(*s.rect, base + QStringLiteral("_ani"), tag);
+        formui::bindClick(*s.rect, this, &TTabbedForm::BTTabSel_rectClick);
+        formui::bindFinish(*s.ani, this, &TTabbedForm::BTTabSel_aniFinish);
+        row->addWidget(*s.rect);
+        ++tag;
+    }
+    TabTabSel_rect->hide();
+    row->addStretch(1);
+
+    RoundRect1 = formui::pictureButton(Rectangle18, QStringLiteral("RoundRect1"), QString(), QString(), 0);
+    RoundRect1->setFixedSize(64, 52);
+    auto* langBox = new QHBoxLayout(RoundRect1);
+    langBox->setContentsMargins(4, 4, 4, 4);
+    Lang_txt = formui::textShape(RoundRect1, QStringLiteral("Lang_txt"), QStringLiteral("Ru"), 0);
+    QFont langFont = Lang_txt->font();
+    langFont.setPointSize(14);
+    langFont.setBold(true);
+    Lang_txt->setTextFont(langFont);
+    langBox->addWidget(Lang_txt);
+    LangAnimation = formui::colourAnimation(Lang_txt, QStringLiteral("LangAnimation"), Qt::white, Qt::black,
+                                            [this](const QColor& c) { Lang_txt->setTextColour(c); });
+    LangAnimation->setAutoReverse(true);
+    formui::bindClick(RoundRect1, this, &TTabbedForm::Lang_txtClick);
+    formui::bindClick(Lang_txt, this, &TTabbedForm::Lang_txtClick);
+    formui::bindFinish(LangAnimation, this, &TTabbedForm::LangAnimationFinish);
+    row->addWidget(RoundRect1);
+
+    About_ImageButton = formui::pictureButton(Rectangle18, QStringLiteral("About_ImageButton"), QStringLiteral("?"));
+    About_ImageButton->hide();
+    About_BitAni = formui::pictureAnimation(About_ImageButton, QStringLiteral("About_BitAni"));
+    About_BitAni->setDurationMs(250);
+    About_BitAni->setInverse(true);
+    formui::bindClick(About_ImageButton, this, &TTabbedForm::About_ImageButtonClick);
+    formui::bindFinish(About_BitAni, this, &TTabbedForm::About_BitAniFinish);
+    row->addWidget(About_ImageButton);
+}
+
+// Placeholder for the connection tab: tag 0 only brings the connection page forward; the link
+// restart with its countdown comes with the connection tab itself.
+void TTabbedForm::BTTabSel_rectClick(QObject* Sender)
+{
+    const int tag = static_cast<platform::Shape*>(Sender)->tag();
+    platform::Animation* const anis[] = {BTTabSel_ani, TabTabSel_ani, LogTabSel_ani, DashTabSel_ani, MoreTabSel_ani};
+    if (tag < 0 || tag > 4) {
+        ToastMessage_Off(QStringLiteral("Error:BTTabSel_rectClick something wrong!"));
+        return;
+    }
+    if (tag > 0) {
+        anis[tag]->start();
+        return;
+    }
+    if (MTabControl->currentIndex() != 0)
+        MTabControl->setCurrentIndex(0);
+}
+
+void TTabbedForm::BTTabSel_aniFinish(platform::Animation* Sender)
+{
+    Sender->setEnabled(false);
+    if (Sender->tag() != 0)
+        MTabControl->setCurrentIndex(Sender->tag());
+    if (Sender->tag() == 3) {
+        // The throttle picture plays once after the dashboard shows, opening nothing.
+        Throttle_ani->setDelayMs(300);
+        Throttle_ani->setTag(0);
+        Throttle_ani->start();
+    }
+}
+
+void TTabbedForm::BeforeBtConnect() {}
+
+void TTabbedForm::About_ImageButtonClick(QObject*)
+{
+    About_BitAni->setEnabled(true);
+}
+
+void TTabbedForm::About_BitAniFinish(platform::Animation* Sender)
+{
+    Sender->setEnabled(false);
+    Hotkeys_layout->setVisible(Hotkeys_layout->isHidden());
+}

@@ -1,0 +1,138 @@
+// The main window's start-up, closing and look.
+#include "converter/table.h"
+#include "link/bt_method.h"
+#include "link/rxtx.h"
+#include "log/tab_grid.h"
+#include "log/tovix_log.h"
+#include "platform/chart_base.h"
+#include "platform/clock.h"
+#include "tabbed_form_fixture.h"
+
+#include <QDir>
+#include <QTableWidget>
+
+namespace {
+
+TEST_F(TabbedFormTest, StartUpBuildsTheComponentsInOrderAndSubscribesWindowLinkWrapperLog)
+{
+    EXPECT_FALSE(form->MTabControl->isEnabled()) << "disabled until the start-up ran";
+    showForm();
+
+    ASSERT_NE(form->Broadcaster, nullptr);
+    const std::vector<TMessageReceiver*> expected{form.get(), form->RxTx.get(), form->Log.get()};
+    EXPECT_EQ(form->Broadcaster->subscribers(), expected);
+    EXPECT_EQ(form->BtMethod->Broadcaster, form->Broadcaster);
+    EXPECT_EQ(form->BtMethod->AcceptedDeviceCodes, (std::vector<qint32>{0, 3, 4, 4}));
+    EXPECT_EQ(form->BtMethod->DeviceTest.VersionReplyExpected, 3);
+    ASSERT_NE(form->RefGrid, nullptr);
+    EXPECT_EQ(form->RefGrid->Grid, form->StringGrid2);
+    // Without a state file: the defaults.
+    EXPECT_EQ(form->RefGrid->TpsMin, 0);
+    EXPECT_EQ(form->RefGrid->TpsMax, 255);
+    EXPECT_EQ(form->LanguageFlag, 0);
+    EXPECT_EQ(form->WorkFolder, QDir::currentPath());
+    EXPECT_EQ(form->MultimeterChannel, 1);
+    EXPECT_EQ(form->CellIndexA, 0);
+    EXPECT_EQ(form->CellIndexB, 255);
+    EXPECT_EQ(form->KickDownCell, 255);
+    // The table's two text callbacks reach the toasts.
+    ASSERT_TRUE(form->TableComp->OnProgressText);
+    form->TableComp->OnProgressText(QStringLiteral("Reading"));
+    EXPECT_TRUE(settle([&] { return form->MsgText->text() == QLatin1String("Reading"); }));
+
+    EXPECT_TRUE(form->MTabControl->isEnabled());
+    EXPECT_TRUE(form->Rectangle18->isEnabled());
+    EXPECT_EQ(form->MTabControl->currentIndex(), 3) << "the dashboard shows after start-up";
+    EXPECT_TRUE(form->ButtonStorageManagement->isHidden());
+    EXPECT_TRUE(form->DashMore_rect->isHidden());
+    EXPECT_TRUE(form->LogSetup_layt->isHidden());
+    EXPECT_TRUE(form->TabMore_layt->isHidden());
+    for (const char* name : {"Layout44", "Layout45", "RB_AT", "RB_AT_AlphaMax", "RB_AT_AlphaMin", "RB_AT_MIN"})
+        EXPECT_TRUE(child<QWidget>(name)->isHidden()) << name;
+    EXPECT_EQ(form->Lang_txt->text(), "Ru");
+    for (platform::ChartBase* chart : {form->TableChart, form->ChartLog, form->DashChart}) {
+        EXPECT_EQ(chart->zoomButton(), Qt::RightButton) << chart->objectName().toStdString();
+        EXPECT_EQ(chart->scrollButton(), Qt::LeftButton);
+    }
+    // The stored channel's animation runs and its finish selects the channel.
+    EXPECT_TRUE(settle([&] { return !form->MultimeterImages[0]->isHidden(); }));
+    EXPECT_EQ(form->ChannelRects[0]->fillColour(), QColor(0xFFCD5C5C));
+}
+
+TEST_F(TabbedFormTest, ShowingAgainBuildsNothingTwice)
+{
+    showForm();
+    TTovixBroadcaster* bus = form->Broadcaster;
+    TTovixLog* log = form->Log.get();
+    form->hide();
+    form->LogSetup_layt->show();
+    form->show();
+    EXPECT_EQ(form->Broadcaster, bus);
+    EXPECT_EQ(form->Log.get(), log);
+    EXPECT_EQ(bus->subscribers().size(), 3u);
+    EXPECT_TRUE(form->LogSetup_layt->isHidden()) << "a shown window runs its show steps again";
+}
+
+TEST_F(TabbedFormTest, ClosingBeforeTheStartUpStopsAndSavesNothing)
+{
+    platform::VirtualClock clock;
+    platform::ScopedClock scoped(clock);
+    form->close();
+    EXPECT_TRUE(clock.sleeps().empty());
+    EXPECT_FALSE(QFile::exists(form->ProgramStateFile));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(TabbedFormTest, ClosingStopsTheStreamWaitsCancelsSavesAndWaits)
+{
+    struct Case {
+        const char* what;
+        bool streamRunning;
+        std::vector<qint64> sleeps;
+    };
+    const Case cases[] = {
+        {"stream running", true, {500, 200}},
+        {"stream stopped", false, {200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form = std::make_unique<TTabbedForm>();
+        form->ProgramStateFile = scratch.filePath(QStringLiteral("config.cfg"));
+        showForm();
+        if (c.streamRunning)
+            click("StartStop_rect");
+        EXPECT_EQ(form->Stop_img->isHidden(), !c.streamRunning);
+
+        platform::VirtualClock clock;
+        platform::ScopedClock scoped(clock);
+        form->close();
+        EXPECT_EQ(clock.sleeps(), c.sleeps);
+        EXPECT_FALSE(form->Start_img->isHidden()) << "the stream is stopped";
+        EXPECT_TRUE(dialogs.messages().isEmpty());
+        form.reset();
+        platform::resetShutdownForTests();
+    }
+}
+
+TEST_F(TabbedFormTest, DestroyingTheWindowBeginsShutDown)
+{
+    showForm();
+    form->close();
+    form.reset();
+    EXPECT_TRUE(platform::shuttingDown());
+}
+
+TEST_F(TabbedFormTest, PicturesOfThePages)
+{
+    showForm();
+    form->resize(1024, 700);
+    const QString dir = testsupport::outputDir(QStringLiteral("main_window"));
+    const char* const pages[] = {"connection", "tables", "log", "dashboard", "more"};
+    for (int i = 0; i < 5; ++i) {
+        form->MTabControl->setCurrentIndex(i);
+        const QString file = dir + QStringLiteral("/page%1_%2.png").arg(i).arg(QString::fromLatin1(pages[i]));
+        EXPECT_TRUE(form->grab().save(file)) << file.toStdString();
+    }
+}
+
+}  // namespace
