@@ -1,15 +1,155 @@
 #include "converter/table.h"
 
+#include "converter/setting_boxes.h"
+#include "converter/tab_file.h"
+#include "converter/write_thread.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+
+namespace {
+
+// The cell each setting box of Init shows, in the order Init gets the boxes.
+constexpr std::array<int, 8> kBoxCells = {260, 261, 262, 256, 257, 258, 259, 263};
+// The reverse: the box of cells 256..263.
+constexpr std::array<int, 8> kBoxOfCell = {3, 4, 5, 6, 0, 1, 2, 7};
+constexpr std::array<qint16, kSettingCellCount> kSettingDefaults = {4, 5, 128, 64, 128, 0, 128, 255};
+
+}  // namespace
+
 Table::Table() = default;
+
 Table::~Table() = default;
 
-void Table::Init(QCustomPlot*, const QString&, quint32, const std::array<QDoubleSpinBox*, 8>&,
-                 TextCallback OnProgressText_, TextCallback OnDoneText_)
+void Table::Init(QCustomPlot* Chart_, const QString& SeriesName, quint32 SeriesColour,
+                 const std::array<QDoubleSpinBox*, 8>& Boxes, TextCallback OnProgressText_, TextCallback OnDoneText_)
 {
     OnProgressText = std::move(OnProgressText_);
     OnDoneText = std::move(OnDoneText_);
+    SettingBoxes = Boxes;
+    if (Chart_)
+        SetupChart(Chart_, SeriesName, SeriesColour);
+    LoadPresetNewStandard();
+    LearnedMask.assign(MafTableSize(), 0);
+    SecondMask.assign(TableLength(), 0);
+    TrainedValues.assign(256, 0);
+    TrainedMask.assign(256, 0);
+    TrainedShown = true;
+    ResetParameters();
+    ParametersToControls();
 }
 
 void Table::InitDashChart(QCustomPlot*) {}
 
-void Table::SaveTabFile(const QString&, qint32) {}
+qint32 Table::GetCell(qint32 Index, qint32) const
+{
+    if (Index < 0 || Index >= MafTableSize())
+        return 0;
+    return Index < kTpsCount ? TpsParams[Index] : MoreCells[Index - kTpsCount];
+}
+
+void Table::SetCell(qint32 Index, qint32 Value, qint32, qint32 Learned)
+{
+    if (Index < 0 || Index >= MafTableSize())
+        return;
+    const auto v = static_cast<qint16>(Value);
+    if (Index < kTpsCount)
+        TpsParams[Index] = v;
+    else
+        MoreCells[Index - kTpsCount] = v;
+    if (Learned != 0 && Index < static_cast<qint32>(LearnedMask.size()))
+        LearnedMask[Index] = 255;
+}
+
+void Table::ResetParameters(qint32)
+{
+    for (int i = 0; i < kSettingCellCount; ++i)
+        SetCell(kFirstSettingCell + i, kSettingDefaults[i]);
+}
+
+void Table::ParametersToControls(qint32)
+{
+    for (int i = 0; i < kSettingCellCount; ++i) {
+        if (QDoubleSpinBox* box = SettingBoxes[i]) {
+            const QString text = settingText(kBoxCells[i], static_cast<qint16>(GetCell(kBoxCells[i])));
+            box->setValue(QLocale().toDouble(text));
+        }
+    }
+}
+
+void Table::ControlsToParameters(qint32)
+{
+    // In cell order, so a bad smoothing text leaves 256..260 taken and 261..263 as they were.
+    for (int i = 0; i < kSettingCellCount; ++i) {
+        const int cell = kFirstSettingCell + i;
+        if (QDoubleSpinBox* box = SettingBoxes[kBoxOfCell[i]])
+            SetCell(cell, settingValue(cell, box->cleanText()));
+    }
+}
+
+void Table::LoadPreset(Preset Item)
+{
+    if (const auto values = presetValues(static_cast<int>(Item)))
+        TpsParams = *values;
+}
+
+void Table::ShowProgress(const QString& Text) const
+{
+    if (OnProgressText)
+        OnProgressText(Text);
+}
+
+void Table::ShowDone(const QString& Text) const
+{
+    if (OnDoneText)
+        OnDoneText(Text);
+}
+
+void Table::SaveTabFile(const QString& FileName, qint32 TableSelector)
+{
+    const QString path = tabFileName(FileName);
+    try {
+        ControlsToParameters(TableSelector);
+    } catch (const platform::Exception& e) {
+        platform::showMessage(e.message());
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        platform::showMessage(QStringLiteral("Error: You don't have permissions to write files in this directory."));
+        return;
+    }
+    file.write(encodeTabFile(TpsParams));
+    if (!file.commit())
+        platform::showMessage(QStringLiteral("Cannot save file \"%1\". %2")
+                                  .arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+void Table::LoadTabFile(const QString& FileName, qint32 TableSelector)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        platform::showMessage(QStringLiteral("Cannot open file \"%1\". %2")
+                                  .arg(QDir::toNativeSeparators(FileName), file.errorString()));
+        return;
+    }
+    const QByteArray head = file.read(kTabFileReadLimit);
+    if (file.error() != QFileDevice::NoError) {
+        platform::showMessage(QStringLiteral("Cannot read file \"%1\". %2")
+                                  .arg(QDir::toNativeSeparators(FileName), file.errorString()));
+        return;
+    }
+    const TabFileContents contents = decodeTabFile(head);
+    TpsParams = contents.values;
+    if (contents.clearCorrections)
+        for (int cell = IatFirst(); cell <= EctLast(); ++cell)
+            SetCell(cell, 0);
+    if (contents.resetSettings)
+        ResetParameters(TableSelector);
+    ParametersToControls(TableSelector);
+}

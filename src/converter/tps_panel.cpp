@@ -1,0 +1,415 @@
+#include "converter/tps_panel.h"
+
+#include "converter/table.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+namespace {
+
+constexpr int kFirstInterval = 100;
+constexpr int kFasterInterval = 50;
+constexpr int kFastestInterval = 10;
+constexpr int kFirstRepeatTick = 3;
+constexpr int kFasterTick = 20;
+constexpr int kFastestTick = 60;
+constexpr int kExpertClicks = 20;
+constexpr int kRevealClicks = 10;
+
+QFrame* strip(const char* name, const char* fill, QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; }").arg(QLatin1String(name), QLatin1String(fill)));
+    return frame;
+}
+
+QWidget* box(const char* name, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+int tagOf(QObject* sender)
+{
+    const QVariant tag = sender ? sender->property("tag") : QVariant();
+    return tag.isValid() ? tag.toInt() : -1;
+}
+
+}  // namespace
+
+TpsPanel::TpsPanel(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TpsPanel"));
+    ChooseButtons = new QButtonGroup(this);
+    ChooseButtons->setObjectName(QStringLiteral("ChooseButtons"));
+    ChooseButtons->setExclusive(true);
+
+    auto* layout = new QVBoxLayout(this);
+    buildStrips();
+    layout->addWidget(Out1Rect);
+    layout->addWidget(LayoutOUT2);
+    layout->addWidget(LayoutAT);
+
+    auto* settingsRow = new QHBoxLayout;
+    settingsRow->addWidget(addSelector(TpsControl::Settings_rb, QString(), this));
+    SettingsCombo = new QComboBox(this);
+    SettingsCombo->setObjectName(QStringLiteral("SettingsCombo"));
+    for (int i = 0; i < kPresetCount; ++i)
+        SettingsCombo->addItem(presetText(i));
+    SettingsCombo->setCurrentIndex(-1);
+    settingsRow->addWidget(SettingsCombo, 1);
+    layout->addLayout(settingsRow);
+
+    Layout10 = box("Layout10", this);
+    auto* stepRow = new QHBoxLayout(Layout10);
+    stepRow->addWidget(addSelector(TpsControl::RbAlpha, QString::fromUtf8("α°=-10.0"), Layout10), 1);
+    MinusBtn = new QPushButton(QStringLiteral("-"), Layout10);
+    MinusBtn->setObjectName(QStringLiteral("MinusBtn"));
+    MinusBtn->setProperty("tag", 0);
+    PlusBtn = new QPushButton(QStringLiteral("+"), Layout10);
+    PlusBtn->setObjectName(QStringLiteral("PlusBtn"));
+    PlusBtn->setProperty("tag", 1);
+    stepRow->addWidget(MinusBtn);
+    stepRow->addWidget(PlusBtn);
+    layout->addWidget(Layout10);
+
+    InCounts_CheckBox = new QCheckBox(QStringLiteral("N"), this);
+    InCounts_CheckBox->setObjectName(QStringLiteral("InCounts_CheckBox"));
+    InCounts_CheckBox->hide();
+    layout->addWidget(InCounts_CheckBox);
+
+    buildChart();
+    layout->addWidget(TracksChart, 1);
+
+    CalibrationAniRect = box("CalibrationAniRect", this);
+    auto* busyLayout = new QHBoxLayout(CalibrationAniRect);
+    auto* spinner = new QProgressBar(CalibrationAniRect);
+    spinner->setRange(0, 0);
+    busyLayout->addWidget(spinner);
+    CalibrationAniRect->hide();
+    layout->addWidget(CalibrationAniRect);
+
+    TimerPlusMinusButtons = new QTimer(this);
+    TimerPlusMinusButtons->setObjectName(QStringLiteral("TimerPlusMinusButtons"));
+    TimerPlusMinusButtons->setInterval(kFirstInterval);
+
+    // Locked until a converter has answered.
+    SettingsCombo->setEnabled(false);
+    selector(TpsControl::Settings_rb)->setEnabled(false);
+    Layout10->setEnabled(false);
+    selector(TpsControl::RbAlpha)->setChecked(true);
+
+    for (QPushButton* button : {PlusBtn, MinusBtn}) {
+        connect(button, &QPushButton::pressed, this, [this, button] { MinusBtnMouseDown(button); });
+        connect(button, &QPushButton::clicked, this, [this, button] { MinusBtnClick(button); });
+        // Qt reports the release before the click; the send waits for the click's own step.
+        connect(button, &QPushButton::released, this, [this] {
+            TimerPlusMinusButtons->stop();
+            QMetaObject::invokeMethod(this, [this] { MinusBtnMouseUp(); }, Qt::QueuedConnection);
+        });
+    }
+    connect(TimerPlusMinusButtons, &QTimer::timeout, this, [this] { TimerPlusMinusButtonsTimer(); });
+    connect(SettingsCombo, &QComboBox::currentIndexChanged, this, [this] { SettingsComboChange(); });
+    connect(InCounts_CheckBox, &QCheckBox::toggled, this, [this] { InCounts_CheckBoxChange(); });
+    Out1Rect->installEventFilter(this);
+}
+
+TpsPanel::~TpsPanel() = default;
+
+QRadioButton* TpsPanel::addSelector(TpsControl Control, const QString& Caption, QWidget* Parent)
+{
+    auto* rb = new QRadioButton(Caption, Parent);
+    rb->setObjectName(tpsControlName(Control));
+    ChooseButtons->addButton(rb, static_cast<int>(Control));
+    Selectors[static_cast<int>(Control)] = rb;
+    return rb;
+}
+
+void TpsPanel::buildStrips()
+{
+    using C = TpsControl;
+    const auto column = [](QWidget* parent, QLabel*& label, const char* labelName) {
+        auto* v = new QVBoxLayout(parent);
+        label = new QLabel(QStringLiteral("0V"), parent);
+        label->setObjectName(QLatin1String(labelName));
+        v->addWidget(label);
+        return v;
+    };
+
+    Out1Rect = strip("Out1Rect", "#BCCEE4", this);
+    QVBoxLayout* out1 = column(Out1Rect, Out1_lbl, "Out1_lbl");
+    Layout44 = box("Layout44", Out1Rect);
+    auto* l44 = new QVBoxLayout(Layout44);
+    l44->addWidget(addSelector(C::RB_OUT1_MIN, "min=0.00V", Layout44));
+    l44->addWidget(addSelector(C::RB_OUT1, "hyst=0.00V", Layout44));
+    l44->addWidget(addSelector(C::Rb_Out1_AlphaMin, QString::fromUtf8("αmin=0°"), Layout44));
+    l44->addWidget(addSelector(C::RbHyst2, QString::fromUtf8("αhyst=24,5°"), Layout44));
+    l44->addWidget(addSelector(C::Track1MaxRB, "lim=0.00V", Layout44));
+    out1->addWidget(Layout44);
+
+    LayoutOUT2 = box("LayoutOUT2", this);
+    auto* out2Outer = new QVBoxLayout(LayoutOUT2);
+    out2Outer->setContentsMargins(0, 0, 0, 0);
+    Out2Rect = strip("Out2Rect", "#B3D6A4", LayoutOUT2);
+    out2Outer->addWidget(Out2Rect);
+    QVBoxLayout* out2 = column(Out2Rect, Out2_lbl, "Out2_lbl");
+    Layout45 = box("Layout45", Out2Rect);
+    auto* l45 = new QVBoxLayout(Layout45);
+    l45->addWidget(addSelector(C::Track2MinRB, "min=0.00V", Layout45));
+    l45->addWidget(addSelector(C::RB_OUT_WOT_K, "wot=0.00V", Layout45));
+    l45->addWidget(addSelector(C::Alpha2RB, QString::fromUtf8("αmin=15.0°"), Layout45));
+    l45->addWidget(addSelector(C::RB_AlphaWot, QString::fromUtf8("αwot=15.0°"), Layout45));
+    l45->addWidget(addSelector(C::RB_OUT2_MaxAlpha, QString::fromUtf8("αmax=90.0°"), Layout45));
+    l45->addWidget(addSelector(C::Track2MaxRB, "lim=0.00V", Layout45));
+    out2->addWidget(Layout45);
+
+    LayoutAT = box("LayoutAT", this);
+    auto* atOuter = new QVBoxLayout(LayoutAT);
+    atOuter->setContentsMargins(0, 0, 0, 0);
+    RectangleAT = strip("RectangleAT", "#E2E1E1", LayoutAT);
+    atOuter->addWidget(RectangleAT);
+    QVBoxLayout* at = column(RectangleAT, At_lbl, "At_lbl");
+    at->addWidget(addSelector(C::RB_AT_MIN, "min=0.00V", RectangleAT));
+    at->addWidget(addSelector(C::RB_AT, "max=0.00V", RectangleAT));
+    at->addWidget(addSelector(C::RB_AT_AlphaMin, QString::fromUtf8("αmin=15.0°"), RectangleAT));
+    at->addWidget(addSelector(C::RB_AT_AlphaMax, QString::fromUtf8("αmax=15.0°"), RectangleAT));
+
+    // Only the angle offset and the preset list can be chosen until the selectors are revealed.
+    for (QWidget* w : {static_cast<QWidget*>(Layout44), static_cast<QWidget*>(Layout45),
+                       static_cast<QWidget*>(selector(C::RB_AT)), static_cast<QWidget*>(selector(C::RB_AT_AlphaMax)),
+                       static_cast<QWidget*>(selector(C::RB_AT_AlphaMin)), static_cast<QWidget*>(selector(C::RB_AT_MIN))})
+        w->hide();
+}
+
+void TpsPanel::buildChart()
+{
+    TracksChart = new QCustomPlot(this);
+    TracksChart->setObjectName(QStringLiteral("TracksChart"));
+    TracksChart->setMinimumHeight(160);
+    TracksChart->xAxis->setRange(0, 90);
+    TracksChart->yAxis->setRange(0, 5.5);
+    TracksChart->xAxis->ticker()->setTickCount(9);
+    TracksChart->yAxis->ticker()->setTickCount(5);
+    const struct {
+        QCPCurve** series;
+        const char* name;
+        QRgb colour;
+        int width;
+    } series[] = {
+        {&Track1Series, "Track1Series", 0xFF71A0DA, 2}, {&Track2Series, "Track2Series", 0xFFEC859D, 2},
+        {&WotSeries, "WotSeries", 0xFFF90101, 3},       {&AtSeries, "AtSeries", 0xFF696969, 1},
+        {&AngleSeries, "AngleSeries", 0xFF960BC2, 2},
+    };
+    for (const auto& s : series) {
+        auto* curve = new QCPCurve(TracksChart->xAxis, TracksChart->yAxis);
+        curve->setName(QLatin1String(s.name));
+        curve->setPen(QPen(QColor::fromRgba(s.colour), s.width));
+        *s.series = curve;
+    }
+}
+
+void TpsPanel::SetTable(Table* Table_)
+{
+    TableComp = Table_;
+}
+
+void TpsPanel::ShowTpsParams()
+{
+    if (!TableComp)
+        return;
+    const bool counts = ExpertClicks >= kExpertClicks && InCounts_CheckBox->isChecked();
+    for (const TpsCaption& c : tpsCaptions(TableComp->TpsParams, counts))
+        selector(c.control)->setText(c.text);
+    const TpsCurves curves = tpsCurves(TableComp->TpsParams);
+    const auto draw = [](QCPCurve* curve, const QVector<QPointF>& points) {
+        QVector<double> x, y;
+        for (const QPointF& p : points) {
+            x.append(p.x());
+            y.append(p.y());
+        }
+        curve->setData(x, y);
+    };
+    draw(Track1Series, curves.track1);
+    draw(Track2Series, curves.track2);
+    draw(WotSeries, curves.wot);
+    draw(AtSeries, curves.at);
+    TracksChart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TpsPanel::SetBusyIndicator(bool On)
+{
+    CalibrationAniRect->setVisible(On);
+    if (BtAniIndicator)
+        BtAniIndicator->setVisible(On);
+}
+
+void TpsPanel::MinusBtnClick(QObject* Sender)
+{
+    if (!TableComp)
+        return;
+    const int tag = tagOf(Sender);
+    const auto checked = ChooseButtons->checkedId();
+    if (tag == 0 || tag == 1) {
+        const bool up = tag == 1;
+        if (checked == static_cast<int>(TpsControl::Settings_rb)) {
+            const int item = stepPresetItem(SettingsCombo->currentIndex(), PresetVisible, up);
+            SettingsCombo->setCurrentIndex(item);  // loads and sends the preset
+        } else if (checked >= 0) {
+            stepTpsParam(TableComp->TpsParams, static_cast<TpsControl>(checked), up);
+        }
+    }
+    applyPresetCouplings(TableComp->TpsParams, SettingsCombo->currentIndex() >= 0 ? SettingsCombo->currentText() : QString());
+    ShowTpsParams();
+}
+
+void TpsPanel::MinusBtnMouseDown(QObject* Sender)
+{
+    PlusMinusTicks = 0;
+    PlusMinusDirection = tagOf(Sender);
+    TimerPlusMinusButtons->setInterval(kFirstInterval);
+    TimerPlusMinusButtons->start();
+}
+
+void TpsPanel::TimerPlusMinusButtonsTimer()
+{
+    ++PlusMinusTicks;
+    if (PlusMinusTicks < kFirstRepeatTick)
+        return;
+    if (PlusMinusTicks == kFasterTick)
+        TimerPlusMinusButtons->setInterval(kFasterInterval);
+    if (PlusMinusTicks == kFastestTick)
+        TimerPlusMinusButtons->setInterval(kFastestInterval);
+    if (PlusMinusDirection == 0)
+        MinusBtnClick(MinusBtn);
+    else if (PlusMinusDirection == 1)
+        MinusBtnClick(PlusBtn);
+}
+
+void TpsPanel::MinusBtnMouseUp()
+{
+    TimerPlusMinusButtons->stop();
+    sendSet();
+}
+
+void TpsPanel::sendSet()
+{
+    if (!TableComp)
+        return;
+    if (SettingsCombo->currentIndex() == static_cast<int>(Preset::Mine))
+        TableComp->CopyTpsParamsToSaved();
+    TableComp->SendTpsParamsUpdate();
+}
+
+void TpsPanel::SettingsComboChange()
+{
+    if (!TableComp)
+        return;
+    const int item = SettingsCombo->currentIndex();
+    if (item == static_cast<int>(Preset::Mine))
+        TableComp->RestoreTpsParamsFromSaved();
+    else if (item > 0)
+        TableComp->LoadPreset(static_cast<Preset>(item));
+
+    const bool tiedOutputs = item == static_cast<int>(Preset::FiatStilo) || item == static_cast<int>(Preset::Bmw3Pin);
+    const bool noAt = tiedOutputs || item == static_cast<int>(Preset::Bmw4PinOld);
+    LayoutAT->setEnabled(!noAt);
+    LayoutOUT2->setEnabled(!tiedOutputs);
+    selector(TpsControl::Track1MaxRB)->setEnabled(!tiedOutputs);
+    ShowTpsParams();
+    sendSet();
+}
+
+void TpsPanel::Rectangle16Click()
+{
+    ++ExpertClicks;
+    if (ExpertClicks <= kExpertClicks)
+        return;
+    if (Rectangle16)
+        Rectangle16->setStyleSheet(QStringLiteral("background-color: #808080;"));
+    InCounts_CheckBox->show();
+    for (int i = 0; i < kPresetCount; ++i)
+        setPresetVisible(i, true);
+}
+
+void TpsPanel::InCounts_CheckBoxChange()
+{
+    ShowTpsParams();
+}
+
+void TpsPanel::Out1RectClick()
+{
+    if (Out1Clicks > kRevealClicks)
+        return;
+    ++Out1Clicks;
+    if (Out1Clicks != kRevealClicks + 1)
+        return;
+    using C = TpsControl;
+    for (QWidget* w : {static_cast<QWidget*>(Layout44), static_cast<QWidget*>(Layout45),
+                       static_cast<QWidget*>(selector(C::RB_AT)), static_cast<QWidget*>(selector(C::RB_AT_AlphaMax)),
+                       static_cast<QWidget*>(selector(C::RB_AT_AlphaMin)), static_cast<QWidget*>(selector(C::RB_AT_MIN))})
+        w->show();
+}
+
+void TpsPanel::setPresetVisible(int Item, bool Visible)
+{
+    PresetVisible[Item] = Visible;
+    if (auto* view = qobject_cast<QListView*>(SettingsCombo->view()))
+        view->setRowHidden(Item, !Visible);
+}
+
+void TpsPanel::OfferOnlyMine()
+{
+    for (int i = 1; i < kPresetCount; ++i)
+        setPresetVisible(i, false);
+}
+
+void TpsPanel::OfferPresets(int DeviceCode)
+{
+    SettingsCombo->setEnabled(true);
+    selector(TpsControl::Settings_rb)->setEnabled(true);
+    Layout10->setEnabled(true);
+    const auto shown = presetItemsForDeviceCode(DeviceCode);
+    for (int i = 0; i < kPresetCount; ++i)
+        setPresetVisible(i, shown[i]);
+    if (DeviceCode == 0)
+        RectangleAT->hide();
+}
+
+void TpsPanel::ReadTabAction(int Tag)
+{
+    if (!TableComp || Tag < 0 || Tag > 3)
+        return;
+    const bool read = Tag == 0 || Tag == 2;
+    if (read)
+        TableComp->ReadFromConverter();
+    else
+        TableComp->WriteToConverter();
+    // Whatever the outcome, the values now shown are the user's own.
+    TableComp->CopyTpsParamsToSaved();
+    if (read)
+        ShowTpsParams();
+    SettingsCombo->setCurrentIndex(static_cast<int>(Preset::Mine));
+    if (Tag == 2)
+        SetBusyIndicator(false);
+}
+
+bool TpsPanel::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == Out1Rect && Event->type() == QEvent::MouseButtonRelease)
+        Out1RectClick();
+    return QWidget::eventFilter(Watched, Event);
+}

@@ -1,0 +1,175 @@
+#include "converter/tab_file.h"
+#include "converter/table.h"
+#include "platform/dialogs.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+TpsSet standard()
+{
+    return *presetValues(static_cast<int>(Preset::NewStandard));
+}
+
+QString join(const TpsSet& s)
+{
+    QStringList parts;
+    for (qint16 v : s)
+        parts << QString::number(v);
+    return parts.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+TEST(TabFileCodec, Names)
+{
+    EXPECT_EQ(tabFileName("a.tab"), "a.tab");
+    EXPECT_EQ(tabFileName("a.TAB"), "a.TAB.tab");
+    EXPECT_EQ(tabFileName("a"), "a.tab");
+    EXPECT_EQ(tabFileName("/x/D2026.tab"), "/x/D2026.tab");
+}
+
+TEST(TabFileCodec, NewFormKeepsEveryValue)
+{
+    TpsSet set = standard();
+    set[16] = -10;
+    const QByteArray bytes = encodeTabFile(set);
+    EXPECT_EQ(bytes.toHex(' '),
+              "00 00 03 e8 00 00 00 fa 03 e8 00 00 03 84 00 96 03 83 03 84 03 84 00 14 00 e0 00 00 03 52 03 ff ff f6");
+    const TabFileContents back = decodeTabFile(bytes);
+    EXPECT_EQ(join(back.values), join(set));
+    EXPECT_FALSE(back.clearCorrections);
+    EXPECT_TRUE(back.resetSettings);
+}
+
+TEST(TabFileCodec, LegacyOneBytePerValue)
+{
+    const QByteArray legacy = QByteArray::fromHex("00E800FAE8008496838484 14E00052FF00");
+    ASSERT_EQ(legacy.size(), 17);
+    const TabFileContents c = decodeTabFile(legacy);
+    EXPECT_EQ(join(c.values), "0 232 0 250 232 0 132 150 131 132 132 20 224 0 82 255 0");
+    EXPECT_FALSE(c.clearCorrections);
+    EXPECT_TRUE(c.resetSettings);
+}
+
+TEST(TabFileCodec, EffectsByLength)
+{
+    const struct {
+        int size;
+        bool clear;
+        bool reset;
+    } cases[] = {
+        {0, true, true},     {5, true, true},      {16, true, true},   {17, false, true},  {33, false, true},
+        {35, false, true},   {256, false, true},   {257, false, false}, {511, false, false}, {512, true, false},
+        {513, false, false}, {600, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const TabFileContents contents = decodeTabFile(QByteArray(c.size, '\x07'));
+        EXPECT_EQ(contents.clearCorrections, c.clear);
+        EXPECT_EQ(contents.resetSettings, c.reset);
+        for (int i = 0; i < kTpsCount; ++i)
+            EXPECT_EQ(contents.values[i], i < c.size ? 7 : 0) << i;
+    }
+}
+
+class TabFileOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // One folder per test: ctest runs the tests of this file side by side.
+        dir = testsupport::outputDir(QStringLiteral("tab_file/") +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+    }
+    QString path(const QString& name) const { return dir + "/" + name; }
+    void writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray readFile(const QString& name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QString dir;
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogs scoped{dialogs};
+    Table table;
+};
+
+TEST_F(TabFileOnDisk, SaveAndLoadWithoutLoss)
+{
+    table.LoadPresetNewStandard();
+    table.TpsParams[16] = -10;
+    const TpsSet saved = table.TpsParams;
+    table.SaveTabFile(path("a"));
+    EXPECT_EQ(readFile("a.tab").size(), 34);
+    table.LoadPresetFiatStilo();
+    table.LoadTabFile(path("a.tab"));
+    EXPECT_EQ(join(table.TpsParams), join(saved));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(TabFileOnDisk, LoadingResetsSettingsAndClearsCorrectionsByLength)
+{
+    const struct {
+        int size;
+        bool corrections_cleared;
+        bool settings_reset;
+    } cases[] = {{5, true, true}, {17, false, true}, {34, false, true}, {512, true, false}, {511, false, false},
+                 {1000, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        for (int cell = 256; cell < 392; ++cell)
+            table.SetCell(cell, 9);
+        writeFile("f.tab", QByteArray(c.size, '\x01'));
+        table.LoadTabFile(path("f.tab"));
+        EXPECT_EQ(table.GetCell(264), c.corrections_cleared ? 0 : 9);
+        EXPECT_EQ(table.GetCell(391), c.corrections_cleared ? 0 : 9);
+        EXPECT_EQ(table.GetCell(256), c.settings_reset ? 4 : 9);
+        EXPECT_EQ(table.GetCell(263), c.settings_reset ? 255 : 9);
+        EXPECT_EQ(table.GetCell(4), c.size == 34 ? 257 : (c.size > 4 ? 1 : 0));
+    }
+}
+
+TEST_F(TabFileOnDisk, EmptyFileGivesZeros)
+{
+    table.LoadPresetNewStandard();
+    writeFile("e.tab", {});
+    table.LoadTabFile(path("e.tab"));
+    EXPECT_EQ(join(table.TpsParams), join(TpsSet{}));
+}
+
+TEST_F(TabFileOnDisk, MissingFileChangesNothingAndSaysWhy)
+{
+    table.LoadPresetNewStandard();
+    table.LoadTabFile(path("missing.tab"));
+    EXPECT_EQ(join(table.TpsParams), join(standard()));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith("Cannot open file"));
+}
+
+TEST_F(TabFileOnDisk, SaveThatCannotCreateItsFileSaysSo)
+{
+    table.LoadPresetNewStandard();
+    table.SaveTabFile(path("no/such/folder/a"));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages()[0], "Error: You don't have permissions to write files in this directory.");
+}
+
+TEST_F(TabFileOnDisk, SaveOverAFolderKeepsItAndSaysSo)
+{
+    QDir().mkpath(path("busy.tab"));
+    table.SaveTabFile(path("busy.tab"));
+    EXPECT_TRUE(QFileInfo(path("busy.tab")).isDir());
+    EXPECT_EQ(dialogs.messages().size(), 1);
+}
