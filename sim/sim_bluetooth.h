@@ -46,6 +46,8 @@ public:
     // Adds a paired device talking to `converter`.
     std::shared_ptr<SimDevice> addDevice(const QString& name, const QString& address,
                                          std::shared_ptr<SimConverter> converter);
+    // Nothing paired any more.
+    void removeDevices() { devices_->clear(); }
 
     void SetEnabled(bool On) override;
     bool Enabled() const override { return enabled_; }

@@ -54,12 +54,6 @@ quint64 SimConverter::connect(qint64 nowMs)
     return connection_;
 }
 
-quint64 SimConverter::connection() const
-{
-    std::lock_guard lock(mutex_);
-    return connection_;
-}
-
 bool SimConverter::linkBroken(quint64 connection) const
 {
     std::lock_guard lock(mutex_);
@@ -78,6 +72,8 @@ void SimConverter::hostWrite(const QByteArray& bytes, qint64 nowMs)
         std::lock_guard lock(mutex_);
         writes_.push_back(bytes);
         emitFramesDue(nowMs);
+        // "fiug" and "fiuk" mean calibration and reference switch only behind a stop word of the same write.
+        afterStop_ = false;
         // Payload bytes of a write come one by one; a new command word means the host gave up.
         if (state_ == State::WritePayload && bytes.startsWith(kStopWord)) {
             state_ = State::Word;
@@ -133,7 +129,7 @@ void SimConverter::take(quint8 byte, qsizetype leftInWrite, qint64 now)
             payloadLength_ = leftInWrite >= protocol::kParameterBytes ? protocol::kParameterBytes : 1;
         payload_.append(static_cast<char>(byte));
         if (payload_.size() == payloadLength_)
-            finishPayload(now);
+            finishPayload();
         return;
     case State::Firmware:
         payload_.append(static_cast<char>(byte));
@@ -216,7 +212,7 @@ void SimConverter::command(char letter, qint64 now)
     }
 }
 
-void SimConverter::finishPayload(qint64)
+void SimConverter::finishPayload()
 {
     if (payloadCommand_ == 'b' && payload_.size() == protocol::kParameterBytes)
         parameters_ = protocol::decodeParameters(payload_);
@@ -340,6 +336,12 @@ void SimConverter::wake()
 {
     { std::lock_guard lock(mutex_); }
     changed_.notify_all();
+}
+
+void SimConverter::changeFaults(const std::function<void(FaultScript&)>& change)
+{
+    std::lock_guard lock(mutex_);
+    change(faults_);
 }
 
 void SimConverter::setVersionReply(const QByteArray& reply)

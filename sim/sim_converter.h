@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -49,7 +50,6 @@ public:
 
     // Host side. A new connection drops what the previous one left in flight.
     quint64 connect(qint64 nowMs);
-    quint64 connection() const;
     bool linkBroken(quint64 connection) const;
     void hostWrite(const QByteArray& bytes, qint64 nowMs);
     // The reply bytes that have arrived by `nowMs`.
@@ -65,6 +65,8 @@ public:
 
     // Set-up and inspection for tests.
     FaultScript& faults() { return faults_; }
+    // Changes the script while other threads talk to the converter.
+    void changeFaults(const std::function<void(FaultScript&)>& change);
     void setVersionReply(const QByteArray& reply);
     void setParameters(const protocol::Parameters& values);
     protocol::Parameters parameters() const;
@@ -82,7 +84,7 @@ private:
 
     void take(quint8 byte, qsizetype leftInWrite, qint64 now);
     void command(char letter, qint64 now);
-    void finishPayload(qint64 now);
+    void finishPayload();
     void finishFirmwareBlock(qint64 now);
     void reply(const QByteArray& bytes, qint64 now);
     void queue(const QByteArray& bytes, qint64 at, qint64 spacing);

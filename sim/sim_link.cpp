@@ -31,4 +31,11 @@ void SimLink::connect()
     rxtx.ConverterConnected = true;
 }
 
+QByteArray SimLink::read(int count)
+{
+    QByteArray bytes(count, '\0');
+    bytes.truncate(rxtx.Read(bytes.data(), count));
+    return bytes;
+}
+
 }  // namespace sim

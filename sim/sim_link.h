@@ -28,6 +28,9 @@ public:
     // Opens and connects the serial-port socket to the converter and marks the link connected.
     void connect();
 
+    // TRXTX::Read of `count` bytes, giving the bytes that came.
+    QByteArray read(int count);
+
     FaultScript& faults() { return converter->faults(); }
     std::vector<QByteArray> writes() const { return converter->writes(); }
 

@@ -4,27 +4,29 @@
 #include "sim/sim_link.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 namespace {
 
-TEST(LinkConcurrency, CommandsStayWholeWhileFramesAreRead)
+TEST(LinkConcurrency, CommandsAndFrameReadsStayWhole)
 {
     sim::SimLink sim;
     sim.rxtx.Write(QByteArrayLiteral("fiusfiul"));
     std::atomic<int> badFrames{0};
-    std::thread reader([&] {
-        char frame[19];
-        for (int i = 0; i < 300; ++i) {
-            bool expected = true;
-            while (!sim.rxtx.LinkFree.compare_exchange_weak(expected, false))
-                expected = true;
-            const int n = sim.rxtx.Read(frame, 19);
-            sim.rxtx.LinkFree = true;
-            if (n != 19 || !protocol::liveFrameValid(reinterpret_cast<const quint8*>(frame)))
-                ++badFrames;
-        }
-    });
+    // Each counted read is whole, so two readers of whole frames both get valid frames.
+    auto frameReader = [&] {
+        return std::thread([&] {
+            char frame[19];
+            for (int i = 0; i < 300; ++i) {
+                const int n = sim.rxtx.Read(frame, 19);
+                if (n != 19 || !protocol::liveFrameValid(reinterpret_cast<const quint8*>(frame)))
+                    ++badFrames;
+            }
+        });
+    };
+    std::thread reader = frameReader();
+    std::thread secondReader = frameReader();
     auto sender = [&](const QByteArray& word, const QByteArray& payload) {
         return std::thread([&, word, payload] {
             for (int i = 0; i < 50; ++i) {
@@ -39,15 +41,39 @@ TEST(LinkConcurrency, CommandsStayWholeWhileFramesAreRead)
     table.join();
     correction.join();
     reader.join();
+    secondReader.join();
     EXPECT_EQ(badFrames, 0);
 
     const auto writes = sim.writes();
+    // Every command word is followed by its own payload.
+    const std::map<QByteArray, QByteArray> payloadOf = {{"fiut", QByteArray(17, '\x01')},
+                                                        {"fiuc", QByteArray("\x2C\x01", 2)}};
+    int commands = 0;
     for (size_t i = 1; i + 1 < writes.size(); ++i) {
-        if (writes[i] == "fiut")
-            EXPECT_EQ(writes[i + 1], QByteArray(17, '\x01')) << i;
-        if (writes[i] == "fiuc")
-            EXPECT_EQ(writes[i + 1], QByteArray("\x2C\x01", 2)) << i;
+        const auto payload = payloadOf.find(writes[i]);
+        if (payload == payloadOf.end())
+            continue;
+        ++commands;
+        EXPECT_EQ(writes[i + 1], payload->second) << i;
     }
+    EXPECT_EQ(commands, 100);
+}
+
+TEST(LinkConcurrency, FaultsChangeWhileAReaderRuns)
+{
+    sim::SimLink sim;
+    sim.rxtx.Write(QByteArrayLiteral("fiusfiul"));
+    std::atomic<int> goodFrames{0};
+    std::thread reader([&] {
+        char frame[19];
+        while (sim.rxtx.Read(frame, 19) == 19 && protocol::liveFrameValid(reinterpret_cast<const quint8*>(frame)))
+            ++goodFrames;
+    });
+    while (goodFrames < 10)
+        std::this_thread::yield();
+    sim.converter->changeFaults([](sim::FaultScript& f) { f.corruptCrcEvery = 1; });
+    reader.join();  // ends at the first corrupt frame
+    EXPECT_GE(goodFrames, 10);
 }
 
 TEST(LinkConcurrency, TheStopWordIsNotHeldUpByAWaitingReader)

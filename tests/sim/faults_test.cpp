@@ -10,12 +10,7 @@ using platform::EBluetoothSocketException;
 
 class ConverterFaults : public ::testing::Test {
 protected:
-    QByteArray read(int count)
-    {
-        QByteArray b(count, '\0');
-        b.truncate(sim.rxtx.Read(b.data(), count));
-        return b;
-    }
+    QByteArray read(int count) { return sim.read(count); }
     // The echo of one payload byte of a write, or nothing.
     QByteArray writeByte(char b)
     {
@@ -216,7 +211,8 @@ TEST_F(ConverterFaults, CommandsWithoutReplyKeepTheConverterInStep)
         sim.rxtx.Write(QByteArrayLiteral("fiusfiur"));
         EXPECT_EQ(read(34), protocol::encodeParameters(changed));
     }
-    sim.rxtx.Write(QByteArrayLiteral("fiuk"));  // reset
+    sim.rxtx.Write(QByteArrayLiteral("fius"));  // the stream is stopped before a reset
+    sim.rxtx.Write(QByteArrayLiteral("fiuk"));
     sim.rxtx.Write(QByteArrayLiteral("fiusfiur"));
     EXPECT_EQ(read(34), protocol::encodeParameters(sim::SimConverter::defaultParameters()));
 }
@@ -243,6 +239,39 @@ TEST(SimAdapter, PairedDevicesAndTheirFailures)
     sim.device->connectError.clear();
     socket = sim.link.OpenServiceSocket(sim.device, platform::kSerialPortServiceUuid, false);
     EXPECT_NO_THROW(socket->Connect());
+
+    sim.bluetooth->removeDevices();
+    EXPECT_TRUE(sim.link.RefreshPairedDevices()->empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimBackEnd, ConverterLinkSimGivesOneSimulatedConverter)
+{
+    platform::VirtualClock clock;
+    platform::ScopedClock scoped(clock);
+    sim::registerSimulatedBluetooth();
+    const QByteArray saved = qgetenv("CONVERTER_LINK");
+    qputenv("CONVERTER_LINK", "sim");
+    TTovixBroadcaster bus;
+    TBTMethod link(&bus);
+    if (saved.isNull())
+        qunsetenv("CONVERTER_LINK");
+    else
+        qputenv("CONVERTER_LINK", saved);
+
+    const auto devices = link.RefreshPairedDevices();
+    ASSERT_EQ(devices->size(), 1u);
+    const auto services = devices->at(0)->GetServices();
+    ASSERT_EQ(services.size(), 1u);
+    link.OpenServiceSocket(devices->at(0), services[0].UUID, false)->Connect();
+    link.Send("fiusfiuv", 8);
+    char reply[3];
+    EXPECT_EQ(link.Receive(reply, 3, 1000), 3);
+    EXPECT_EQ(QByteArray(reply, 3), QByteArray("\x03\x00\x12", 3));
+    link.ReleaseSocket();
 }
 
 }  // namespace

@@ -47,12 +47,7 @@ TEST(ParameterBytes, HighByteFirstAndSigned)
 
 class SimulatedConverter : public ::testing::Test {
 protected:
-    QByteArray read(int count)
-    {
-        QByteArray b(count, '\0');
-        b.truncate(sim.rxtx.Read(b.data(), count));
-        return b;
-    }
+    QByteArray read(int count) { return sim.read(count); }
     QByteArray readAvailable()
     {
         char b[64];
@@ -133,6 +128,24 @@ TEST_F(SimulatedConverter, StreamsValidFramesEvery20MsUntilTheStopWord)
     sim.rxtx.Purge();
     EXPECT_EQ(read(19), QByteArray());
     EXPECT_FALSE(sim.converter->streaming());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimulatedConverterRealTime, StreamsFramesAsTheSteadyClockRuns)
+{
+    sim::SimLink sim;
+    platform::SteadyClock steady;
+    platform::ScopedClock realTime(steady);
+    const auto start = std::chrono::steady_clock::now();
+    sim.rxtx.Write(QByteArrayLiteral("fiusfiul"));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(sim.read(19), sim::SimConverter::liveFrame(i));
+    // Five frames 20 ms apart cannot all be there much sooner (the clock counts whole milliseconds).
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+    sim.rxtx.Write(QByteArrayLiteral("fius"));
 }
 
 }  // namespace
