@@ -54,12 +54,6 @@ quint64 SimConverter::connect(qint64 nowMs)
     return connection_;
 }
 
-quint64 SimConverter::connection() const
-{
-    std::lock_guard lock(mutex_);
-    return connection_;
-}
-
 bool SimConverter::linkBroken(quint64 connection) const
 {
     std::lock_guard lock(mutex_);
@@ -135,7 +129,7 @@ void SimConverter::take(quint8 byte, qsizetype leftInWrite, qint64 now)
             payloadLength_ = leftInWrite >= protocol::kParameterBytes ? protocol::kParameterBytes : 1;
         payload_.append(static_cast<char>(byte));
         if (payload_.size() == payloadLength_)
-            finishPayload(now);
+            finishPayload();
         return;
     case State::Firmware:
         payload_.append(static_cast<char>(byte));
@@ -218,7 +212,7 @@ void SimConverter::command(char letter, qint64 now)
     }
 }
 
-void SimConverter::finishPayload(qint64)
+void SimConverter::finishPayload()
 {
     if (payloadCommand_ == 'b' && payload_.size() == protocol::kParameterBytes)
         parameters_ = protocol::decodeParameters(payload_);

@@ -50,7 +50,6 @@ public:
 
     // Host side. A new connection drops what the previous one left in flight.
     quint64 connect(qint64 nowMs);
-    quint64 connection() const;
     bool linkBroken(quint64 connection) const;
     void hostWrite(const QByteArray& bytes, qint64 nowMs);
     // The reply bytes that have arrived by `nowMs`.
@@ -85,7 +84,7 @@ private:
 
     void take(quint8 byte, qsizetype leftInWrite, qint64 now);
     void command(char letter, qint64 now);
-    void finishPayload(qint64 now);
+    void finishPayload();
     void finishFirmwareBlock(qint64 now);
     void reply(const QByteArray& bytes, qint64 now);
     void queue(const QByteArray& bytes, qint64 at, qint64 spacing);

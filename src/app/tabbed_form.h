@@ -21,6 +21,7 @@ class QSlider;
 class QStackedWidget;
 class QTableWidget;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class TBTMethod;
 class TRXTX;
@@ -70,8 +71,6 @@ public:
     QWidget* TabItem1 = nullptr;            // the connection page
 
     // ---- Bottom bar and tab selectors (tabbed_form_tab_selectors.cpp) ------------------------
-    void BTTabSel_rectClick(QObject* Sender);
-    void BTTabSel_aniFinish(platform::Animation* Sender);
     void BeforeBtConnect();
 
     platform::Shape* Rectangle18 = nullptr;
@@ -89,6 +88,18 @@ public:
     platform::Animation* About_BitAni = nullptr;
     void About_ImageButtonClick(QObject* Sender);
     void About_BitAniFinish(platform::Animation* Sender);
+
+    // ---- Connection tab and connection timer (tabbed_form_bluetooth.cpp) ---------------------
+    // The five selectors of the bottom bar; the Bluetooth one (tag 0) also restarts the link.
+    void BTTabSel_rectClick(QObject* Sender);
+    void BTTabSel_aniFinish(platform::Animation* Sender);
+    void TimerBTTimer();
+    void TextConnectionChange();
+
+    QTimer* TimerBT = nullptr;             // 1 s; runs from a link restart until the link is up
+    platform::Shape* BtAniIndicator = nullptr;  // the countdown over the window; holds BtTime_lbl
+    QLabel* BtTime_lbl = nullptr;
+    platform::Shape* BtAniRect = nullptr;  // the Bluetooth picture over the window
 
     // ---- Toasts (tabbed_form_toast.cpp) -------------------------------------------------------
     // Both may be called from any thread; they post their own copy of the text to the UI thread.
@@ -252,6 +263,7 @@ private:
     QWidget* buildMorePage();
     void buildBottomBar();
     void buildToast();
+    void buildConnectionIndicator();
     void buildChannelButtons(QWidget* parent);
     // Gives a file command button (tag 0 to 3) its animation and binds both.
     void bindFileCommand(platform::Shape* button, const QString& animationName);
@@ -263,5 +275,8 @@ private:
 };
 
 extern TTabbedForm* TabbedForm;
+// Whether the link was up at the connection timer's last look (true when the program starts), so
+// the lost-link notice and sound come once per loss.
+extern bool LinkWasUp;
 // The text of the Defaults notice in the current language.
 extern QString DefaultsText;

@@ -4,6 +4,7 @@
 #include "sim/sim_link.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 namespace {
@@ -44,12 +45,18 @@ TEST(LinkConcurrency, CommandsAndFrameReadsStayWhole)
     EXPECT_EQ(badFrames, 0);
 
     const auto writes = sim.writes();
+    // Every command word is followed by its own payload.
+    const std::map<QByteArray, QByteArray> payloadOf = {{"fiut", QByteArray(17, '\x01')},
+                                                        {"fiuc", QByteArray("\x2C\x01", 2)}};
+    int commands = 0;
     for (size_t i = 1; i + 1 < writes.size(); ++i) {
-        if (writes[i] == "fiut")
-            EXPECT_EQ(writes[i + 1], QByteArray(17, '\x01')) << i;
-        if (writes[i] == "fiuc")
-            EXPECT_EQ(writes[i + 1], QByteArray("\x2C\x01", 2)) << i;
+        const auto payload = payloadOf.find(writes[i]);
+        if (payload == payloadOf.end())
+            continue;
+        ++commands;
+        EXPECT_EQ(writes[i + 1], payload->second) << i;
     }
+    EXPECT_EQ(commands, 100);
 }
 
 TEST(LinkConcurrency, FaultsChangeWhileAReaderRuns)
