@@ -41,6 +41,9 @@ public:
     ~TTabbedForm() override;
 
     void Dispatch(TBroadcastMessage& Message) override;
+    // Starts the firmware update from an .enc file (message handler, MSG_FILE_CHOSEN); empty
+    // until the firmware update lands.
+    void StartFirmwareUpdate(const QString& FileName);
 
     // ---- Life cycle (tabbed_form.cpp) -------------------------------------------------------
     void FormShow();

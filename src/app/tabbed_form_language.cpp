@@ -1,33 +1,21 @@
 // The window's texts in the chosen language (1 English, any other value Russian).
+#include "app/control_text.h"
 #include "app/core/ui_texts.h"
 #include "app/tabbed_form.h"
-#include "platform/shape.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
-#include <QLabel>
 #include <QPlainTextEdit>
 
 QString DefaultsText;
 
 namespace {
 
-void setCaption(QWidget* control, const QString& text)
-{
-    if (auto* shape = qobject_cast<platform::Shape*>(control))
-        shape->setText(text);
-    else if (auto* label = qobject_cast<QLabel*>(control))
-        label->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(control))
-        button->setText(text);
-}
-
 // Controls a page has not built (yet) are passed over.
 void SetCaptions(QWidget* form, const QList<uitexts::Caption>& captions)
 {
     for (const uitexts::Caption& c : captions)
         if (auto* control = form->findChild<QWidget*>(c.ObjectName))
-            setCaption(control, c.Text);
+            setControlText(control, c.Text);
 }
 
 // The items are replaced; the box stays on the same entry, now in the other language.

@@ -14,3 +14,5 @@ void TTovixLog::Dispatch(TBroadcastMessage&) {}
 void TTovixLog::SetupCharts(QCustomPlot*, QCustomPlot*, Table*, QScrollArea*) {}
 
 void TTovixLog::SaveLog(const QString&) {}
+
+void TTovixLog::LoadLog(const QString&) {}

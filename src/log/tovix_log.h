@@ -21,6 +21,8 @@ public:
     void SetupCharts(QCustomPlot* ChartLog, QCustomPlot* ChartO2, Table* TableComp, QScrollArea* LegendBox);
     // Saves the recorded log as a .log file; reports its own failures.
     void SaveLog(const QString& FileName);
+    // Loads a .log file and plots it; reports its own failures.
+    void LoadLog(const QString& FileName);
 
 private:
     TabGrid* Grid = nullptr;

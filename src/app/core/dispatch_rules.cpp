@@ -25,20 +25,6 @@ QString versionRefusal(qint32 received, qint32 expected, std::span<const quint8>
     return text;
 }
 
-PresetOffer presetsForDevice(qint32 deviceCode)
-{
-    switch (deviceCode) {
-    case 0:
-        return {{1, 3, 4}, true};
-    case 3:
-        return {{1, 2}, false};
-    case 4:
-        return {{5}, false};
-    default:
-        return {};
-    }
-}
-
 double throttleDegrees(qint32 tenths)
 {
     return platform::roundTo(tenths / 10.0, 1);

@@ -1,8 +1,6 @@
 #pragma once
 // What the main window makes of the bus records, without widgets: the firmware version test
-// and its diagnostics, the presets a device code offers, the live-value texts and output
-// indicators, and where a chosen file goes.
-#include <QList>
+// and its diagnostics, the live-value texts and output indicators, and where a chosen file goes.
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -17,14 +15,6 @@ bool versionAccepted(qint32 received, qint32 expected, std::span<const quint8> r
 // The connection-log text of a refused reply: the warning, the expected and received counts
 // and the received bytes (never more than the reply holds), one per line.
 QString versionRefusal(qint32 received, qint32 expected, std::span<const quint8> reply);
-
-// Items of SettingsCombo (0 "Mine" is always offered) that suit a device code, and whether
-// that device has no AT output.
-struct PresetOffer {
-    QList<int> Items;
-    bool HideAtPanel = false;
-};
-PresetOffer presetsForDevice(qint32 deviceCode);
 
 // Throttle angle in degrees to one decimal, from tenths.
 double throttleDegrees(qint32 tenths);

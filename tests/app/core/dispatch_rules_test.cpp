@@ -45,16 +45,6 @@ TEST(VersionTest, RefusalListsTheReceivedBytesOnly)
     EXPECT_EQ(dr::versionRefusal(-2, 3, reply), warning + QStringLiteral("\nBNTR: 3\nBR: -2\n\nRD: "));
 }
 
-TEST(Presets, OfferedPerDeviceCode)
-{
-    EXPECT_EQ(dr::presetsForDevice(0).Items, QList<int>({1, 3, 4}));
-    EXPECT_TRUE(dr::presetsForDevice(0).HideAtPanel);
-    EXPECT_EQ(dr::presetsForDevice(3).Items, QList<int>({1, 2}));
-    EXPECT_FALSE(dr::presetsForDevice(3).HideAtPanel);
-    EXPECT_EQ(dr::presetsForDevice(4).Items, QList<int>({5}));
-    EXPECT_TRUE(dr::presetsForDevice(7).Items.isEmpty());
-}
-
 TEST(LiveTexts, VoltsWithTwoDecimalsInTheUserLocale)
 {
     const QLocale saved;
