@@ -2,6 +2,7 @@
 
 #include "app/core/broadcaster.h"
 #include "app/core/ui_texts.h"
+#include "app/tabbed_form.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 
@@ -150,6 +151,8 @@ void TFile_frm::showModeCaption()
 void TFile_frm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (!WorkFolder && TabbedForm)
+        Bind(TabbedForm->Broadcaster, &TabbedForm->LanguageFlag, &TabbedForm->WorkFolder);
     FileShare_btn->hide();
     const uitexts::FileDialogTexts texts = uitexts::fileDialogTexts(LanguageFlag ? *LanguageFlag : 0);
     OpenCaption = texts.Open;

@@ -24,7 +24,8 @@ public:
     // Opens the browser to save; the name box proposes ChosenFileName.
     void ShowSaveDialog(const QString& Extension);
 
-    // The main window's language flag, working folder and bus; bound at start-up.
+    // The main window's bus, language flag and working folder; an unbound window takes the
+    // main window's at its first show.
     void Bind(TTovixBroadcaster* bus, const quint8* languageFlag, QString* workFolder);
 
     void Ok_btnClick();

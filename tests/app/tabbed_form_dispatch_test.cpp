@@ -1,4 +1,4 @@
-#include "app/core/ui_texts.h"
+#include "app/file_frm.h"
 #include "converter/table.h"
 #include "converter/tps_panel.h"
 #include "link/bt_method.h"
@@ -210,6 +210,21 @@ TEST_F(MessageHandlerTest, ChosenFilesGoByTheirExactExtension)
         form->Broadcaster->Broadcast(m);
         EXPECT_EQ(QFile::exists(m.FileName), c.written);
     }
+}
+
+TEST_F(MessageHandlerTest, FileBrowserOkSavesTheTable)
+{
+    TabbedForm = form.get();
+    form->WorkFolder = scratch.path();
+    {
+        TFile_frm browser(form.get());
+        browser.ChosenFileName = QStringLiteral("D16122026T17_05_03");
+        browser.ShowSaveDialog(QStringLiteral("tab"));
+        EXPECT_EQ(browser.Broadcaster, form->Broadcaster);
+        browser.Ok_btnClick();
+    }
+    TabbedForm = nullptr;
+    EXPECT_TRUE(QFile::exists(scratch.filePath(QStringLiteral("D16122026T17_05_03.tab"))));
 }
 
 TEST_F(MessageHandlerTest, LinkLostRestartsTheCountdown)
