@@ -163,7 +163,7 @@ void TTabbedForm::INIT()
         Broadcaster->Subscribe(this);
         BtMethod = std::make_unique<TBTMethod>(Broadcaster);
         BtMethod->DeviceTest = TBTMethod::TDeviceTest{};
-        BtMethod->DeviceTest.VersionReplyExpected = 3;
+        BtMethod->DeviceTest.SetVersionReplyExpected(3);
         for (qint32 code : {0, 3, 4, 4})
             BtMethod->AddAcceptedDeviceCode(code);
         RxTx = std::make_unique<TRXTX>(BtMethod.get(), Broadcaster);

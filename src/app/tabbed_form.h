@@ -268,8 +268,10 @@ private:
     void buildToast();
     void buildConnectionIndicator();
     void buildChannelButtons(QWidget* parent);
-    // Gives a file command button (tag 0 to 3) its animation and binds both.
-    void bindFileCommand(platform::Shape* button, const QString& animationName);
+    // A file command button (tag 0 to 3: open or save, even tags open) with its animation, bound
+    // and added to a top bar.
+    platform::Shape* addFileCommand(platform::Shape* bar, QBoxLayout* row, const QString& name,
+                                    const QString& animationName, int tag);
     // The stop and join of every component with a worker; runs once, before destruction.
     void shutdownComponents();
 
