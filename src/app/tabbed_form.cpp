@@ -5,6 +5,7 @@
 #include "app/core/program_state.h"
 #include "app/form_widgets.h"
 #include "converter/table.h"
+#include "converter/tps_panel.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
 #include "log/tab_grid.h"
@@ -175,6 +176,7 @@ void TTabbedForm::INIT()
                         [this](const QString& t) { ToastMessage_On(t); },
                         [this](const QString& t) { ToastMessage_Off(t); });
         TableComp->InitDashChart(DashChart);
+        TpsControls->SetTable(TableComp.get());
 
         MTabControl->setCurrentWidget(TabItem1);
         platform::setOpacity(ToastLayout, 0);
