@@ -135,7 +135,6 @@ TEST_F(TabbedFormTest, ClosingStopsTheStreamWaitsCancelsSavesAndWaits)
         form = std::make_unique<TTabbedForm>();
         form->ProgramStateFile = scratch.filePath(QStringLiteral("config.cfg"));
         showForm();
-        dialogs.clear();  // the first start reports the missing state file
         if (c.streamRunning)
             click("StartStop_rect");
         EXPECT_EQ(form->Stop_img->isHidden(), !c.streamRunning);
