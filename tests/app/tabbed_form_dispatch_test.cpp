@@ -53,13 +53,15 @@ protected:
 TEST_F(MessageHandlerTest, StreamStartLocksTheParameterControlsAndStopUnlocks)
 {
     const QStringList names{"DashWriteTab_rect", "DashReadTab_rect", "WriteTab_rect", "ReadTab_rect", "ComboBoxO2"};
+    // Straight to the window: the log component behind it on the bus would need a link.
     TLogStartMessage start;
-    form->Broadcaster->Broadcast(start);
+    form->Dispatch(start);
     for (const QString& name : names)
         EXPECT_FALSE(form->findChild<QWidget*>(name)->isEnabled()) << name.toStdString();
     form->Start_img->hide();
     form->Stop_img->show();
-    send(MSG_LOG_STOP);
+    TBroadcastMessage stop{MSG_LOG_STOP};
+    form->Dispatch(stop);
     for (const QString& name : names)
         EXPECT_TRUE(form->findChild<QWidget*>(name)->isEnabled()) << name.toStdString();
     EXPECT_FALSE(form->Start_img->isHidden());
