@@ -99,6 +99,9 @@ public:
     void BTTabSel_aniFinish(platform::Animation* Sender);
     void TimerBTTimer();
     void TextConnectionChange();
+    // Shows the countdown, arms TimerBT and (re)starts the connection: the Bluetooth selector on
+    // the connection page and the link-lost message.
+    void RestartLink();
 
     QTimer* TimerBT = nullptr;             // 1 s; runs from a link restart until the link is up
     platform::Shape* BtAniIndicator = nullptr;  // the countdown over the window; holds BtTime_lbl

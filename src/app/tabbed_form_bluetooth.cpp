@@ -89,12 +89,17 @@ void TTabbedForm::BTTabSel_rectClick(QObject* Sender)
         MTabControl->setCurrentIndex(0);
         return;
     }
+    BeforeBtConnect();
+    RestartLink();
+}
+
+void TTabbedForm::RestartLink()
+{
     BTTabSel_ani->start();
     Countdown = kCountdownSeconds;
     BtTime_lbl->setText(QString::number(kCountdownSeconds));
     TimerBT->start();
     RxTx->ConverterConnected = false;
-    BeforeBtConnect();
     if (BtMethod->Connected && BtMethod->Socket()) {
         BtMethod->CloseSocket();
         BtMethod->Connected = false;

@@ -25,7 +25,6 @@ namespace dr = dispatchrules;
 namespace {
 
 constexpr int kDashboardPage = 3;
-constexpr int kCountdownSeconds = 60;
 
 // Controls of pages that other parts of the window build; a control not built is passed over.
 template <class T = QWidget>
@@ -141,21 +140,6 @@ void fileChosen(TTabbedForm& form, const TFileChosenMessage& m)
 }
 
 // The Bluetooth selector's link restart, without its page and stream tests.
-void restartLink(TTabbedForm& form)
-{
-    form.BTTabSel_ani->start();
-    form.Countdown = kCountdownSeconds;
-    form.BtTime_lbl->setText(QString::number(kCountdownSeconds));
-    form.TimerBT->start();
-    form.RxTx->ConverterConnected = false;
-    if (form.BtMethod->Connected && form.BtMethod->Socket()) {
-        form.BtMethod->CloseSocket();
-        form.BtMethod->Connected = false;
-    }
-    if (!form.BtMethod->Connected)
-        form.BtMethod->StartConnect();
-}
-
 }  // namespace
 
 void TTabbedForm::Dispatch(TBroadcastMessage& Message)
@@ -179,7 +163,7 @@ void TTabbedForm::Dispatch(TBroadcastMessage& Message)
         fileChosen(*this, static_cast<TFileChosenMessage&>(Message));
         break;
     case MSG_LINK_LOST:
-        restartLink(*this);
+        RestartLink();
         break;
     case MSG_CONNECTION_LOG:
         TextConnection->setPlainText(static_cast<TTextMessage&>(Message).Text);
