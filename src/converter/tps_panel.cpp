@@ -60,9 +60,10 @@ TTpsPanel::TTpsPanel(QWidget* parent) : QWidget(parent)
 
     auto* layout = new QVBoxLayout(this);
     buildStrips();
-    layout->addWidget(Out1Rect);
-    layout->addWidget(LayoutOUT2);
-    layout->addWidget(LayoutAT);
+    auto* strips = new QHBoxLayout;
+    for (QWidget* w : {static_cast<QWidget*>(Out1Rect), LayoutOUT2, LayoutAT})
+        strips->addWidget(w, 1, Qt::AlignTop);
+    layout->addLayout(strips);
 
     auto* settingsRow = new QHBoxLayout;
     settingsRow->addWidget(addSelector(TpsControl::Settings_rb, QString(), this));
@@ -85,6 +86,9 @@ TTpsPanel::TTpsPanel(QWidget* parent) : QWidget(parent)
     PlusBtn->setProperty("tag", 1);
     stepRow->addWidget(MinusBtn);
     stepRow->addWidget(PlusBtn);
+    // The rows below the strips stand on the dark page.
+    Layout10->setStyleSheet(QStringLiteral("QRadioButton { color: white; }"));
+    selector(TpsControl::Settings_rb)->setStyleSheet(QStringLiteral("QRadioButton { color: white; }"));
     layout->addWidget(Layout10);
 
     InCounts_CheckBox = new QCheckBox(QStringLiteral("N"), this);
