@@ -139,7 +139,6 @@ void fileChosen(TTabbedForm& form, const TFileChosenMessage& m)
     }
 }
 
-// The Bluetooth selector's link restart, without its page and stream tests.
 }  // namespace
 
 void TTabbedForm::Dispatch(TBroadcastMessage& Message)
