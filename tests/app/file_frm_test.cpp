@@ -119,6 +119,15 @@ TEST_F(FileBrowserWindow, FolderClickEntersAndBackReturns)
     EXPECT_TRUE(child<QPushButton>("Back_btn")->isEnabled());
 }
 
+TEST_F(FileBrowserWindow, HardwareBackKeyGoesUp)
+{
+    window.ShowOpenDialog(QStringLiteral("tab"));
+    window.FileItemClick(item(QStringLiteral("sub")));
+    QTest::keyClick(&window, Qt::Key_Back);
+    EXPECT_EQ(window.Browse.CurrentPath, folder);
+    EXPECT_TRUE(window.isVisible());
+}
+
 TEST_F(FileBrowserWindow, BackStopsAtTheRoot)
 {
     workFolder = QStringLiteral("/");
