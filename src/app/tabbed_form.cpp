@@ -63,6 +63,7 @@ TTabbedForm::TTabbedForm(QWidget* parent) : QMainWindow(parent), ProgramStateFil
     setCentralWidget(client);
     buildToast();
     grid->addWidget(ToastLayout, 0, 0, 2, 1, Qt::AlignCenter);
+    buildConnectionIndicator();
 
     // The design keeps both disabled until the start-up has built the components.
     MTabControl->setEnabled(false);

@@ -21,6 +21,7 @@ class QSlider;
 class QStackedWidget;
 class QTableWidget;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class TBTMethod;
 class TRXTX;
@@ -41,6 +42,9 @@ public:
     ~TTabbedForm() override;
 
     void Dispatch(TBroadcastMessage& Message) override;
+    // Starts the firmware update from an .enc file (message handler, MSG_FILE_CHOSEN); empty
+    // until the firmware update lands.
+    void StartFirmwareUpdate(const QString& FileName);
 
     // ---- Life cycle (tabbed_form.cpp) -------------------------------------------------------
     void FormShow();
@@ -71,8 +75,6 @@ public:
     QWidget* TabItem1 = nullptr;            // the connection page
 
     // ---- Bottom bar and tab selectors (tabbed_form_tab_selectors.cpp) ------------------------
-    void BTTabSel_rectClick(QObject* Sender);
-    void BTTabSel_aniFinish(platform::Animation* Sender);
     void BeforeBtConnect();
 
     platform::Shape* Rectangle18 = nullptr;
@@ -90,6 +92,21 @@ public:
     platform::Animation* About_BitAni = nullptr;
     void About_ImageButtonClick(QObject* Sender);
     void About_BitAniFinish(platform::Animation* Sender);
+
+    // ---- Connection tab and connection timer (tabbed_form_bluetooth.cpp) ---------------------
+    // The five selectors of the bottom bar; the Bluetooth one (tag 0) also restarts the link.
+    void BTTabSel_rectClick(QObject* Sender);
+    void BTTabSel_aniFinish(platform::Animation* Sender);
+    void TimerBTTimer();
+    void TextConnectionChange();
+    // Shows the countdown, arms TimerBT and (re)starts the connection: the Bluetooth selector on
+    // the connection page and the link-lost message.
+    void RestartLink();
+
+    QTimer* TimerBT = nullptr;             // 1 s; runs from a link restart until the link is up
+    platform::Shape* BtAniIndicator = nullptr;  // the countdown over the window; holds BtTime_lbl
+    QLabel* BtTime_lbl = nullptr;
+    platform::Shape* BtAniRect = nullptr;  // the Bluetooth picture over the window
 
     // ---- Toasts (tabbed_form_toast.cpp) -------------------------------------------------------
     // Both may be called from any thread; they post their own copy of the text to the UI thread.
@@ -274,6 +291,7 @@ private:
     QWidget* buildMorePage();
     void buildBottomBar();
     void buildToast();
+    void buildConnectionIndicator();
     void buildChannelButtons(QWidget* parent);
     // A file command button (tag 0 to 3: open or save, even tags open) with its animation, bound
     // and added to a top bar.
@@ -287,5 +305,8 @@ private:
 };
 
 extern TTabbedForm* TabbedForm;
+// Whether the link was up at the connection timer's last look (true when the program starts), so
+// the lost-link notice and sound come once per loss.
+extern bool LinkWasUp;
 // The text of the Defaults notice in the current language.
 extern QString DefaultsText;

@@ -5,10 +5,14 @@
 #include "app/core/broadcaster.h"
 #include "log/sample_channels.h"
 
+#include <QList>
 #include <QString>
+#include <array>
 #include <atomic>
 #include <memory>
 
+class QAbstractButton;
+class QCPGraph;
 class QCustomPlot;
 class QScrollArea;
 class QTimer;
@@ -30,8 +34,6 @@ public:
     void Dispatch(TBroadcastMessage& Message) override;
     // Binds the charts and the table and creates the 100 ms live-values timer (disabled).
     void SetupCharts(QCustomPlot* ChartLog, QCustomPlot* ChartO2, Table* TableComp, QScrollArea* LegendBox);
-    // Saves the recorded log as a .log file; reports its own failures.
-    void SaveLog(const QString& FileName);
 
     // Empties the channels, purges the link, sends "fiusfiul", starts a reader and the timer.
     // A link error passes to the caller after the log went back to the stopped state.
@@ -103,7 +105,41 @@ public:
     // Set once the log is being destroyed: the reader's UI calls do nothing from then on.
     bool closing() const { return closing_.load(); }
 
+    // ---- .log files, log charts and plotting (tovix_log_files.cpp, log_charts.cpp) ----------
+    // SetupCharts, SetTimeStep and Plot, declared above, are defined in log_charts.cpp.
+    static constexpr int kSeriesCount = 15;
+    // Writes the log to Name, ".log" appended unless it ends so; shows its failures.
+    void SaveLog(const QString& Name);
+    // Replaces the log by the file's and plots it; refused while a recording runs.
+    void LoadLog(const QString& Name);
+    // A legend button was toggled: shows or hides its series, or the point marks ("*****").
+    void OnLegendClick(QAbstractButton* Sender);
+    // A press on ChartLog at chart pixels X, Y; kept for the double-tap pick while a log is plotted.
+    void OnChartMouseDown(double X, double Y);
+    // The double-tap pick: sets the table cell under the last press and re-plots.
+    void OnChartGesture();
+    // The table value at Index (0 outside the table).
+    qint32 TableValue(qint32 Index, qint32 Second) const;
+    // Sets a learned table value.
+    void SetTableValue(qint32 Index, qint32 Value, qint32 Third);
+
+    // The 15 series, in field order: 13 in ChartLog, "O2" and "O2SM" (8 and 13) in ChartO2.
+    std::array<QCPGraph*, kSeriesCount> Series{};
+    // The 13 series buttons, then "*****".
+    QList<QAbstractButton*> LegendButtons;
+
 private:
+    // What Plot last drew; a re-plot of the same keeps the user's zoom and scroll.
+    struct PlottedView {
+        qint64 Samples = -1;
+        qint32 From = 0;
+        qint32 To = 0;
+        bool operator==(const PlottedView&) const = default;
+    };
+    PlottedView plottedView_;
+    void buildLegend();
+    // ---- end of .log files, log charts and plotting -------------------------------------------
+
     std::unique_ptr<QTimer> liveTimer_;
     std::unique_ptr<TLogThread> thread_;
     std::atomic<bool> closing_{false};
