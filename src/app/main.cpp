@@ -1,9 +1,11 @@
 // Program entry: the application object, the main window, then the file browser window.
 #include "app/file_frm.h"
 #include "app/tabbed_form.h"
+#include "platform/bluez/bluez_bluetooth.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/ui_dispatch.h"
+#include "sim/sim_bluetooth.h"
 
 #include <QApplication>
 
@@ -12,6 +14,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Converter configurator"));
     platform::initUiThread();
+    // The link's back ends, chosen by CONVERTER_LINK: unset the machine's adapter, "sim" the
+    // built-in simulated converter.
+    platform::bluez::registerBluezBluetooth();
+    sim::registerSimulatedBluetooth();
     try {
         TTabbedForm mainWindow;
         TabbedForm = &mainWindow;

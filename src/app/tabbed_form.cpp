@@ -5,6 +5,7 @@
 #include "app/core/program_state.h"
 #include "app/form_widgets.h"
 #include "converter/table.h"
+#include "converter/tps_panel.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
 #include "log/tab_grid.h"
@@ -63,6 +64,7 @@ TTabbedForm::TTabbedForm(QWidget* parent) : QMainWindow(parent), ProgramStateFil
     setCentralWidget(client);
     buildToast();
     grid->addWidget(ToastLayout, 0, 0, 2, 1, Qt::AlignCenter);
+    buildConnectionIndicator();
 
     // The design keeps both disabled until the start-up has built the components.
     MTabControl->setEnabled(false);
@@ -175,6 +177,7 @@ void TTabbedForm::INIT()
                         [this](const QString& t) { ToastMessage_On(t); },
                         [this](const QString& t) { ToastMessage_Off(t); });
         TableComp->InitDashChart(DashChart);
+        TpsControls->SetTable(TableComp.get());
 
         MTabControl->setCurrentWidget(TabItem1);
         platform::setOpacity(ToastLayout, 0);

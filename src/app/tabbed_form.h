@@ -21,11 +21,13 @@ class QSlider;
 class QStackedWidget;
 class QTableWidget;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class TBTMethod;
 class TRXTX;
 class Table;
 class TTovixLog;
+class TTpsPanel;
 struct TabGrid;
 namespace platform {
 class Animation;
@@ -40,6 +42,9 @@ public:
     ~TTabbedForm() override;
 
     void Dispatch(TBroadcastMessage& Message) override;
+    // Starts the firmware update from an .enc file (message handler, MSG_FILE_CHOSEN); empty
+    // until the firmware update lands.
+    void StartFirmwareUpdate(const QString& FileName);
 
     // ---- Life cycle (tabbed_form.cpp) -------------------------------------------------------
     void FormShow();
@@ -70,8 +75,6 @@ public:
     QWidget* TabItem1 = nullptr;            // the connection page
 
     // ---- Bottom bar and tab selectors (tabbed_form_tab_selectors.cpp) ------------------------
-    void BTTabSel_rectClick(QObject* Sender);
-    void BTTabSel_aniFinish(platform::Animation* Sender);
     void BeforeBtConnect();
 
     platform::Shape* Rectangle18 = nullptr;
@@ -89,6 +92,21 @@ public:
     platform::Animation* About_BitAni = nullptr;
     void About_ImageButtonClick(QObject* Sender);
     void About_BitAniFinish(platform::Animation* Sender);
+
+    // ---- Connection tab and connection timer (tabbed_form_bluetooth.cpp) ---------------------
+    // The five selectors of the bottom bar; the Bluetooth one (tag 0) also restarts the link.
+    void BTTabSel_rectClick(QObject* Sender);
+    void BTTabSel_aniFinish(platform::Animation* Sender);
+    void TimerBTTimer();
+    void TextConnectionChange();
+    // Shows the countdown, arms TimerBT and (re)starts the connection: the Bluetooth selector on
+    // the connection page and the link-lost message.
+    void RestartLink();
+
+    QTimer* TimerBT = nullptr;             // 1 s; runs from a link restart until the link is up
+    platform::Shape* BtAniIndicator = nullptr;  // the countdown over the window; holds BtTime_lbl
+    QLabel* BtTime_lbl = nullptr;
+    platform::Shape* BtAniRect = nullptr;  // the Bluetooth picture over the window
 
     // ---- Toasts (tabbed_form_toast.cpp) -------------------------------------------------------
     // Both may be called from any thread; they post their own copy of the text to the UI thread.
@@ -256,6 +274,24 @@ public:
     QWidget* Hotkeys_layout = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
 
+    // ---- TPS parameters and the read/write buttons (tabbed_form_tps.cpp) ----------------------
+    // Builds the TPS panel (TpsPanel points at it) and puts the read and write buttons on the
+    // tables and dashboard bars; called by buildDashboardPage.
+    QWidget* buildTpsPanel(QWidget* parent);
+    void ReadTab_rectClick(QObject* Sender);
+    void ReadTab_aniFinish(platform::Animation* Sender);
+    void ShowTpsParams();
+    void SetBusyIndicator(bool On);
+
+    TTpsPanel* TpsControls = nullptr;  // the parameter selectors, presets, step buttons, TracksChart
+    platform::Shape* ReadTab_rect = nullptr;
+    platform::Shape* WriteTab_rect = nullptr;
+    platform::Shape* DashReadTab_rect = nullptr;
+    platform::Shape* DashWriteTab_rect = nullptr;
+    platform::Shape* DashEngineTemp_rect = nullptr;
+    platform::Animation* ReadTabAnis[5] = {};  // ReadTab_ani, WriteTab_ani, DashReadTab_ani, DashWriteTab_ani,
+                                               // DashEngineTemp_ani: the tags 0 to 4
+
     // ---- More page (tabbed_form_more_page.cpp) -----------------------------------------------
     QPushButton* ButtonStorageManagement = nullptr;
     QPushButton* Buttontst = nullptr;
@@ -274,6 +310,7 @@ private:
     QWidget* buildMorePage();
     void buildBottomBar();
     void buildToast();
+    void buildConnectionIndicator();
     void buildChannelButtons(QWidget* parent);
     // A file command button (tag 0 to 3: open or save, even tags open) with its animation, bound
     // and added to a top bar.
@@ -287,5 +324,8 @@ private:
 };
 
 extern TTabbedForm* TabbedForm;
+// Whether the link was up at the connection timer's last look (true when the program starts), so
+// the lost-link notice and sound come once per loss.
+extern bool LinkWasUp;
 // The text of the Defaults notice in the current language.
 extern QString DefaultsText;

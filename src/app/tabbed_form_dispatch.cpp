@@ -1,6 +1,175 @@
-// The main window's handling of the bus messages.
+// The main window's handling of the bus messages: the live gauges, the parameter controls
+// locked while the stream runs, the firmware version test when a converter answers, the file
+// commands of the file browser and the link restart.
+#include "app/control_text.h"
+#include "app/core/dispatch_rules.h"
 #include "app/tabbed_form.h"
+#include "converter/table.h"
+#include "converter/tps_panel.h"
+#include "link/bt_method.h"
+#include "link/rxtx.h"
+#include "log/tovix_log.h"
+#include "platform/animation.h"
+#include "platform/shape.h"
 
-void TTabbedForm::Dispatch(TBroadcastMessage&)
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTimer>
+#include <qcustomplot.h>
+
+namespace dr = dispatchrules;
+
+namespace {
+
+constexpr int kDashboardPage = 3;
+
+// Controls of pages that other parts of the window build; a control not built is passed over.
+template <class T = QWidget>
+T* control(TTabbedForm& form, const char* name)
 {
+    return form.findChild<T*>(QString::fromLatin1(name));
 }
+
+void setEnabled(TTabbedForm& form, std::initializer_list<const char*> names, bool on)
+{
+    for (const char* name : names)
+        if (QWidget* w = control(form, name))
+            w->setEnabled(on);
+}
+
+void lockParameterControls(TTabbedForm& form, bool locked)
+{
+    for (QWidget* w : {form.DashWriteTab_rect, form.DashReadTab_rect, form.WriteTab_rect, form.ReadTab_rect})
+        w->setEnabled(!locked);
+    setEnabled(form, {"ComboBoxO2"}, !locked);
+}
+
+// An output strip: solid in its colour or without fill; the colour is kept for the next fill.
+void setStripFill(QFrame* strip, bool solid, std::optional<quint32> colour)
+{
+    if (colour)
+        strip->setProperty("fillColour", *colour);
+    const QColor c = QColor::fromRgba(strip->property("fillColour").toUInt());
+    strip->setProperty("fillSolid", solid);
+    strip->setStyleSheet(solid ? QStringLiteral("QFrame#%1 { background-color: rgba(%2, %3, %4, %5); }")
+                                     .arg(strip->objectName())
+                                     .arg(c.red())
+                                     .arg(c.green())
+                                     .arg(c.blue())
+                                     .arg(c.alpha())
+                               : QStringLiteral("QFrame#%1 { background-color: transparent; }").arg(strip->objectName()));
+}
+
+void showLiveData(TTabbedForm& form, const TLiveDataMessage& m)
+{
+    const qint32 angle = m.LiveValues[1];
+    const qint32 out1 = m.LiveValues[3];
+    const qint32 out2 = m.LiveValues[4];
+    const qint32 at = m.LiveValues[5];
+    TTpsPanel* panel = form.TpsControls;
+    form.TPSAngle_numbox->setValue(dr::throttleDegrees(angle));
+    const double x = form.TPSAngle_numbox->value();
+    panel->AngleSeries->setData(QVector<double>{x, x}, QVector<double>{0, 5.5});
+    panel->AngleSeries->setPen(QPen(QColor(0xFFFFFF)));
+    panel->TracksChart->replot();
+    if (QWidget* meter = control(form, "ThrottleMeter_rect")) {
+        const int height = qMax(0, static_cast<int>(angle * form.Throttle_rect->height() / 900.0));
+        meter->setGeometry(meter->x(), form.Throttle_rect->height() - height, meter->width(), height);
+    }
+    panel->Out1_lbl->setText(dr::outVoltsText(out1));
+    panel->Out2_lbl->setText(dr::outVoltsText(out2));
+    const dr::Indicators shown =
+        dr::outputIndicators(panel->SettingsCombo->currentIndex(), angle, out2, form.TableComp->TpsParams);
+    setStripFill(panel->Out1Rect, shown.Out1Solid, std::nullopt);
+    setStripFill(panel->Out2Rect, shown.Out2Solid, shown.Out2Colour);
+    panel->At_lbl->setText(dr::atVoltsText(at));
+    if (auto* bar = control<platform::Shape>(form, "OxMeter_rect")) {
+        bar->resize(static_cast<int>(dr::clampO2Bar(m.O2Bar) * form.OxBase_rect->width() / 255.0), bar->height());
+        bar->setFillColour(QColor::fromRgba(m.O2Colour));
+    }
+    if (QWidget* text = control(form, "OxValue_lbl"))
+        setControlText(text, m.O2Text);
+}
+
+void converterConnected(TTabbedForm& form)
+{
+    form.RxTx->ConverterConnected = true;
+    form.TableComp->SetRxTx(form.RxTx.get());
+    form.TpsControls->OfferOnlyMine();
+    const TBTMethod::TDeviceTest& test = form.BtMethod->DeviceTest;
+    if (!dr::versionAccepted(test.VersionReplyReceived, test.VersionReplyExpected, test.VersionReply)) {
+        // Refused: said in the connection log, the dashboard's commands stay locked.
+        form.TextConnection->setPlainText(
+            form.TextConnection->toPlainText()
+            + dr::versionRefusal(test.VersionReplyReceived, test.VersionReplyExpected, test.VersionReply));
+        setEnabled(form, {"Menu_lay", "Layout1"}, false);
+        return;
+    }
+    setEnabled(form, {"Layout1", "Menu_lay"}, true);
+    form.TpsControls->OfferPresets(form.BtMethod->DeviceVariant());
+    if (!form.Start_img->isHidden()) {
+        form.MTabControl->setCurrentIndex(kDashboardPage);
+        form.ReadTab_rectClick(form.ReadTab_rect);
+    }
+}
+
+void fileChosen(TTabbedForm& form, const TFileChosenMessage& m)
+{
+    switch (dr::fileAction(m.Save, m.Extension)) {
+    case dr::FileAction::SaveTab:
+        form.TableComp->SaveTabFile(m.FileName, 1);
+        break;
+    case dr::FileAction::LoadTab:
+        form.TableComp->LoadTabFile(m.FileName, 1);
+        break;
+    case dr::FileAction::SaveLog:
+        form.Log->SaveLog(m.FileName);
+        break;
+    case dr::FileAction::LoadLog:
+        form.Log->LoadLog(m.FileName);
+        break;
+    case dr::FileAction::UpdateFirmware:
+        form.StartFirmwareUpdate(m.FileName);
+        break;
+    case dr::FileAction::None:
+        break;
+    }
+}
+
+}  // namespace
+
+void TTabbedForm::Dispatch(TBroadcastMessage& Message)
+{
+    switch (Message.Msg) {
+    case MSG_LOG_START:
+        lockParameterControls(*this, true);
+        break;
+    case MSG_LOG_STOP:
+        lockParameterControls(*this, false);
+        Start_img->show();
+        Stop_img->hide();
+        break;
+    case MSG_LIVE_DATA:
+        showLiveData(*this, static_cast<TLiveDataMessage&>(Message));
+        break;
+    case MSG_BT_CONNECTED:
+        converterConnected(*this);
+        break;
+    case MSG_FILE_CHOSEN:
+        fileChosen(*this, static_cast<TFileChosenMessage&>(Message));
+        break;
+    case MSG_LINK_LOST:
+        RestartLink();
+        break;
+    case MSG_CONNECTION_LOG:
+        TextConnection->setPlainText(static_cast<TTextMessage&>(Message).Text);
+        break;
+    default:
+        break;
+    }
+}
+
+void TTabbedForm::StartFirmwareUpdate(const QString&) {}

@@ -70,37 +70,6 @@ void TTabbedForm::buildBottomBar()
     row->addWidget(About_ImageButton);
 }
 
-// Placeholder for the connection tab: tag 0 only brings the connection page forward; the link
-// restart with its countdown comes with the connection tab itself.
-void TTabbedForm::BTTabSel_rectClick(QObject* Sender)
-{
-    const int tag = static_cast<platform::Shape*>(Sender)->tag();
-    platform::Animation* const anis[] = {BTTabSel_ani, TabTabSel_ani, LogTabSel_ani, DashTabSel_ani, MoreTabSel_ani};
-    if (tag < 0 || tag > 4) {
-        ToastMessage_Off(QStringLiteral("Error:BTTabSel_rectClick something wrong!"));
-        return;
-    }
-    if (tag > 0) {
-        anis[tag]->start();
-        return;
-    }
-    if (MTabControl->currentIndex() != 0)
-        MTabControl->setCurrentIndex(0);
-}
-
-void TTabbedForm::BTTabSel_aniFinish(platform::Animation* Sender)
-{
-    Sender->setEnabled(false);
-    if (Sender->tag() != 0)
-        MTabControl->setCurrentIndex(Sender->tag());
-    if (Sender->tag() == 3) {
-        // The throttle picture plays once after the dashboard shows, opening nothing.
-        Throttle_ani->setDelayMs(300);
-        Throttle_ani->setTag(0);
-        Throttle_ani->start();
-    }
-}
-
 void TTabbedForm::BeforeBtConnect() {}
 
 void TTabbedForm::About_ImageButtonClick(QObject*)

@@ -7,7 +7,7 @@ QString tabFileName(const QString& name)
 
 QByteArray encodeTabFile(const TpsSet& set)
 {
-    return encodeTpsParams(set);
+    return protocol::encodeParameters(set);
 }
 
 TabFileContents decodeTabFile(const QByteArray& head)
@@ -15,7 +15,7 @@ TabFileContents decodeTabFile(const QByteArray& head)
     const qsizetype n = head.size();
     TabFileContents contents;
     if (n == kTabFileSize) {
-        contents.values = decodeTpsParams(head);
+        contents.values = protocol::decodeParameters(head);
     } else {
         // One unsigned byte per value; values past the end of a short file are 0.
         for (int i = 0; i < kTpsCount && i < n; ++i)

@@ -8,7 +8,7 @@
 #include <QString>
 
 constexpr int kTabFileReadLimit = 600;
-constexpr int kTabFileSize = 2 * kTpsCount;
+constexpr int kTabFileSize = protocol::kParameterBytes;
 
 // "a" and "a.TAB" gain ".tab"; "a.tab" stays (the test is case-sensitive).
 QString tabFileName(const QString& name);

@@ -13,8 +13,10 @@
 #include <optional>
 #include <vector>
 
+class QCPGraph;
 class QCustomPlot;
 class QDoubleSpinBox;
+class QToolButton;
 class TRXTX;
 class TWriteTabToConverterThread;
 
@@ -79,6 +81,13 @@ public:
     void LoadTabFile(const QString& FileName, qint32 TableSelector = 1);
 
     TRXTX* RxTx = nullptr;
+    QCustomPlot* Chart = nullptr;
+    QCPGraph* TableSeries = nullptr;
+    QCPGraph* IatCorrSeries = nullptr;
+    QCPGraph* EctCorrSeries = nullptr;
+    QCPGraph* TrainedSeries = nullptr;
+    // The hidden series selectors of the chart, in series order, then "Interpolate".
+    std::vector<QToolButton*> LegendButtons;
     TextCallback OnProgressText;
     TextCallback OnDoneText;
     TpsSet TpsParams{};
@@ -96,9 +105,12 @@ public:
 
 private:
     friend class TWriteTabToConverterThread;
+    // Styles the table chart and adds its four series and their selectors.
+    void SetupChart(QCustomPlot* Chart, const QString& SeriesName, quint32 SeriesColour);
     void ShowProgress(const QString& Text) const;
     void ShowDone(const QString& Text) const;
     bool RefuseWhileWriting() const;
+    void SendUpdate(const QByteArray& Payload);
     // Called by the write thread as its last act: lets the UI's link users in again.
     void FinishWrite();
 

@@ -286,26 +286,3 @@ TpsCurves tpsCurves(const TpsSet& s)
             {90, atVolts(s, 12)}};
     return c;
 }
-
-QByteArray encodeTpsParams(const TpsSet& set)
-{
-    QByteArray bytes;
-    bytes.reserve(2 * kTpsCount);
-    for (qint16 v : set) {
-        const auto u = static_cast<quint16>(v);
-        bytes.append(static_cast<char>(u >> 8));
-        bytes.append(static_cast<char>(u & 0xFF));
-    }
-    return bytes;
-}
-
-TpsSet decodeTpsParams(const QByteArray& bytes)
-{
-    TpsSet set{};
-    for (int i = 0; i < kTpsCount; ++i) {
-        const auto high = static_cast<quint8>(bytes.at(2 * i));
-        const auto low = static_cast<quint8>(bytes.at(2 * i + 1));
-        set[i] = static_cast<qint16>(static_cast<quint16>(high << 8 | low));
-    }
-    return set;
-}

@@ -1,7 +1,8 @@
 #pragma once
 // The 17 TPS-emulation parameters: presets, step limits and couplings, captions and curves,
 // and their bytes on the wire. Pure functions; the table component and the TPS panel use them.
-#include <QByteArray>
+#include "link/protocol.h"
+
 #include <QPointF>
 #include <QString>
 #include <QVector>
@@ -10,9 +11,8 @@
 #include <optional>
 
 // Indices into the set (meaning in the captions table of tpsCaptions).
-constexpr int kTpsCount = 17;
-constexpr int kAngleOffsetIndex = kTpsCount - 1;
-using TpsSet = std::array<qint16, kTpsCount>;
+constexpr int kTpsCount = protocol::kParameterCount;
+using TpsSet = protocol::Parameters;
 
 // Items of the preset list, in list order.
 enum class Preset { Mine, NewStandard, OldStandard, Bmw4PinOld, Bmw3Pin, FiatStilo };
@@ -66,8 +66,3 @@ struct TpsCurves {
     QVector<QPointF> track1, track2, wot, at;
 };
 TpsCurves tpsCurves(const TpsSet& set);
-
-// Wire form: each value signed 16-bit, high byte first (34 bytes).
-QByteArray encodeTpsParams(const TpsSet& set);
-// `bytes` must hold at least 34 bytes.
-TpsSet decodeTpsParams(const QByteArray& bytes);

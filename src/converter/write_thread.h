@@ -23,8 +23,8 @@ public:
 
 private:
     void Execute(const platform::CancelToken& Stop);
-    // False when the echo was missing or wrong (the user has been told).
-    bool SendEchoed(int Index, quint8 Byte);
+    // Ends the write when the echo is missing or wrong, after telling the user.
+    void SendEchoed(int Index, quint8 Byte);
     void Progress(const QString& Text);
     void Done(const QString& Text);
 

@@ -165,8 +165,6 @@ qsizetype TBTMethod::ReceiveBufferSize() const
     return receiveBuffer_.size();
 }
 
-void TBTMethod::StopTasks() {}
-
 void TBTMethod::PostConnectionLog()
 {
     TTextMessage message;

@@ -2,6 +2,7 @@
 // The Bluetooth link to the converter: paired devices, the serial-port socket, the version
 // handshake, the connection task, and byte transfer through one receive buffer.
 #include "app/core/broadcaster.h"
+#include "link/bt_connect.h"
 #include "platform/bluetooth.h"
 
 #include <QByteArray>
@@ -99,4 +100,24 @@ private:
     mutable std::mutex receiveMutex_;
     QByteArray receiveBuffer_;
     qsizetype receiveCursor_ = 0;
+
+    // ---- Connecting: the handshake, the connection loop and its watchdog (bt_connect.cpp) ----
+public:
+    // Starts the connection loop and its watchdog unless a loop is queued or running.
+    void StartConnect();
+    void ConnectToBtThroughTask_Br_Not_Equal_0_Check_Only();
+    // Tries paired device `Index`: true when it answered as a converter; its socket stays open.
+    bool TryConnectServices_Br_Not_Equal_0_Check_Only(qint32 Index);
+    // A connection loop is queued or running.
+    bool Connecting() const { return Connector.active(); }
+
+private:
+    void ReconnectWatchdogTask(const platform::CancelToken& Stop);
+    void ConnectLoopTask();
+    bool ConnectToDevice(qint32 Index, const QString& SuccessText);
+    bool DrainWithStopWord();
+    bool Stopping() const;
+    bool Pause(qint64 Ms);  // false when the loop is being stopped
+    // Declared last: stopped and joined before anything the loop uses is destroyed.
+    ConnectWorker Connector;
 };

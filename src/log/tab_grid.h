@@ -1,17 +1,31 @@
 #pragma once
-// The O2 reference grid: TPS bounds and the grid control whose cells config.cfg keeps.
+// The O2 reference grid: TPS bounds and the grid control whose cells config.cfg keeps. The
+// grid's first column holds the row labels, its last row the column labels; the corner
+// between them is neither filled nor stored.
+#include "app/core/o2_grid_block.h"
+
 #include <QtGlobal>
 
 class QTableWidget;
 
 struct TabGrid {
+    enum class CellKind { RowLabel, ColumnLabel, Corner, Data };
+
     qint32 TpsMin = 0;
     qint32 TpsMax = 0;
     QTableWidget* Grid = nullptr;
 
-    // Stores the grid control and sets up its drawing.
+    // Stores the grid control, sizes its rows and columns to fit it, and sets up its drawing.
     void Attach(QTableWidget* grid);
-    // Writes `cellValue` into every data cell and the axis labels into the first column and
-    // the last row.
-    void Fill(int cellValue, int topRowLabel, int rightColumnLabel);
+    // Writes `value` into every data cell, the row labels (counting down from rowMax) into the
+    // first column and the column labels (counting up to colMax) into the last row.
+    void Fill(qint32 value, qint32 colMax, qint32 rowMax);
+    // Writes `value` into every data cell; labels and corner stay.
+    void FillAll(qint32 value);
+
+    // The bounds and the cells as config.cfg stores them, and back (the corner keeps its text).
+    O2GridBlock Block() const;
+    void SetBlock(const O2GridBlock& block);
+
+    static CellKind cellKind(int column, int row, int rowCount);
 };

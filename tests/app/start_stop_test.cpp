@@ -74,6 +74,7 @@ TEST_F(StartStop, StartCopiesTheSettingsAndStopGoesBack)
     };
     for (const auto& [name, value] : boxes) {
         auto* box = control<QDoubleSpinBox>(name);
+        box->setDecimals(2);  // the copy cuts toward zero, so let the box hold fractions
         box->setRange(-100000, 100000);
         box->setValue(value);
     }

@@ -1,19 +1,16 @@
 #include "converter/table.h"
+#include "converter_test_support.h"
 
 #include <QDoubleSpinBox>
+#include <QToolButton>
+#include <qcustomplot.h>
 #include <QLocale>
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
+using namespace convertertest;
 
-QString join(const TpsSet& s)
-{
-    QStringList parts;
-    for (qint16 v : s)
-        parts << QString::number(v);
-    return parts.join(QLatin1Char(' '));
-}
+namespace {
 
 // The eight setting boxes, in the order Init takes them.
 class SettingBoxesFixture : public ::testing::Test {
@@ -30,7 +27,8 @@ protected:
             boxes[i] = owned[i].get();
         table.Init(nullptr, "Tab1", 0xFFFF0000, boxes, {}, {});
     }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+    void TearDown() override { QLocale::setDefault(saved); }
+    QLocale saved = QLocale();
     std::array<std::unique_ptr<QDoubleSpinBox>, 8> owned;
     std::array<QDoubleSpinBox*, 8> boxes{};
     Table table;
@@ -110,4 +108,32 @@ TEST_F(SettingBoxesFixture, BoxTextsGoBackThroughTheConversions)
     EXPECT_EQ(table.GetCell(258), 255);
     EXPECT_EQ(table.GetCell(261), -56);
     EXPECT_EQ(table.GetCell(263), 255);
+}
+
+TEST(TableChart, InitAddsTheFourSeriesAndTheirHiddenSelectors)
+{
+    QCustomPlot chart;
+    chart.resize(600, 400);
+    Table table;
+    table.Init(&chart, "Tab1", 0xFFFF0000, {}, {}, {});
+    ASSERT_EQ(chart.graphCount(), 4);
+    const char* names[] = {"Tab1", "IATCorr", "ECTCorr", "Trained"};
+    const bool shown[] = {true, false, false, true};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(chart.graph(i)->name(), names[i]);
+        EXPECT_EQ(chart.graph(i)->visible(), shown[i]) << i;
+    }
+    EXPECT_EQ(chart.graph(0)->pen().color().rgba(), 0xFFFF0000);
+    ASSERT_EQ(table.LegendButtons.size(), 5u);
+    const char* texts[] = {"Tab1", "IATCorr", "ECTCorr", "Trained", "Interpolate"};
+    for (int i = 0; i < 5; ++i) {
+        QToolButton* b = table.LegendButtons[i];
+        EXPECT_EQ(b->text(), texts[i]);
+        EXPECT_EQ(b->y(), 8 + 33 * i);
+        EXPECT_EQ(b->x(), 600 - 78);
+        EXPECT_EQ(b->isChecked(), i == 0) << i;
+        EXPECT_TRUE(b->isHidden());
+    }
+    EXPECT_EQ(chart.xAxis->label(), QString::fromUtf8("Датчик/Sensor"));
+    EXPECT_EQ(chart.yAxis->label(), QString::fromUtf8("Выход конв."));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The program state file (config.cfg): language, sensor and display choices, the O2 reference
-// grid, the remembered device and the working folder.
+// grid, the remembered device and the working folder. The byte layout is program_state_codec.h;
+// these two bind it to the main window's controls (tabbed_form_state.cpp).
 #include <QString>
 
 class TTabbedForm;

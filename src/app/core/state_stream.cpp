@@ -1,0 +1,81 @@
+#include "app/core/state_stream.h"
+
+#include "platform/errors.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+[[noreturn]] void readError()
+{
+    throw platform::Exception(QStringLiteral("Stream read error"));
+}
+
+}  // namespace
+
+void StateWriter::WriteStateByte(quint8 value)
+{
+    bytes_.append(static_cast<char>(value));
+}
+
+void StateWriter::WriteInt32LE(qint32 value)
+{
+    const auto u = static_cast<quint32>(value);
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes_.append(static_cast<char>((u >> shift) & 0xFF));
+}
+
+void StateWriter::WriteUInt16BE(quint16 value)
+{
+    bytes_.append(static_cast<char>(value >> 8));
+    bytes_.append(static_cast<char>(value & 0xFF));
+}
+
+void StateWriter::WriteStateText(const QString& text)
+{
+    QByteArray utf8 = text.left(text.indexOf(QChar(0))).toUtf8();
+    if (utf8.size() >= kMaxStateTextBytes)
+        utf8.clear();
+    bytes_.append(utf8);
+    bytes_.append('\0');
+}
+
+const uchar* StateReader::take(qsizetype count)
+{
+    if (data_.size() - pos_ < count)
+        readError();
+    const auto* p = reinterpret_cast<const uchar*>(data_.constData()) + pos_;
+    pos_ += count;
+    return p;
+}
+
+quint8 StateReader::ReadStateByte()
+{
+    return *take(1);
+}
+
+qint32 StateReader::ReadInt32LE()
+{
+    const uchar* p = take(4);
+    const quint32 u = quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+    return static_cast<qint32>(u);
+}
+
+quint16 StateReader::ReadUInt16BE()
+{
+    const uchar* p = take(2);
+    return static_cast<quint16>(p[0] << 8 | p[1]);
+}
+
+QString StateReader::ReadStateText()
+{
+    const qsizetype window = qMin(kMaxStateTextBytes, data_.size() - pos_);
+    const qsizetype end = QByteArrayView(data_).sliced(pos_, window).indexOf('\0');
+    if (end < 0)
+        readError();
+    const QByteArray bytes = data_.sliced(pos_, end);
+    pos_ += end + 1;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}

@@ -1,0 +1,104 @@
+// Table operations that talk to the converter.
+#include "converter/table.h"
+
+#include "converter/write_thread.h"
+#include "link/rxtx.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+
+namespace {
+
+QString notConnectedText()
+{
+    return QStringLiteral("Converter is not connected");
+}
+
+}  // namespace
+
+bool Table::RefuseWhileWriting() const
+{
+    if (!Writing)
+        return false;
+    platform::showMessage(QString::fromUtf8("Идет запись параметров в конвертер, подождите/"
+                                            "The parameters are being written to the converter, please wait"));
+    return true;
+}
+
+bool Table::ReadFromConverter()
+{
+    if (!RxTx || !RxTx->ConverterConnected) {
+        platform::showMessage(notConnectedText());
+        return false;
+    }
+    if (!RxTx->LinkFree) {
+        platform::showMessage(QStringLiteral("Waiting  for a dataloger's stop.\nPlease try again.\n\n") +
+                              QString::fromUtf8("Ждем остановки даталогера\n Пожалуйста попробуйте еще раз"));
+        return false;
+    }
+    if (RefuseWhileWriting())
+        return false;
+    bool taken = false;
+    try {
+        ShowProgress(QString::fromUtf8("Считываю/Reading..."));
+        RxTx->Purge();
+        RxTx->Write(QByteArray(protocol::kReadParameters));
+        QByteArray reply(protocol::kParameterBytes, '\0');
+        if (RxTx->Read(reply.data(), reply.size()) < reply.size())
+            throw platform::Exception(QString::fromUtf8("Обновите прошивку!/Please update firmware!"));
+        TpsParams = protocol::decodeParameters(reply);
+        taken = true;
+    } catch (const platform::Exception& e) {
+        platform::showMessage(e.message());
+    }
+    ShowDone(taken ? QStringLiteral("OK") : QStringLiteral("Error"));
+    return taken;
+}
+
+void Table::WriteToConverter()
+{
+    if (!RxTx || !RxTx->ConverterConnected) {
+        platform::showMessage(notConnectedText());
+        return;
+    }
+    if (RefuseWhileWriting())
+        return;
+    Writing = true;
+    WriteThread = std::make_unique<TWriteTabToConverterThread>(RxTx, this, TpsParams);
+    WriteThread->Start();
+}
+
+void Table::SendTpsParamsUpdate()
+{
+    const QByteArray payload = protocol::encodeParameters(TpsParams);
+    {
+        std::lock_guard lock(PendingMutex);
+        if (Writing) {
+            PendingUpdate = payload;
+            return;
+        }
+    }
+    SendUpdate(payload);
+}
+
+void Table::SendUpdate(const QByteArray& Payload)
+{
+    if (!RxTx)
+        return;
+    try {
+        auto keepTogether = RxTx->LockWrites();
+        RxTx->Write(QByteArray(protocol::kUpdate));
+        RxTx->Write(Payload);
+    } catch (const std::exception&) {
+        // An update that reaches no converter is not worth a message: the display shows the values.
+    }
+}
+
+void Table::FinishWrite()
+{
+    // The update held back goes out before anyone else may send one, so the newest set is last.
+    std::lock_guard lock(PendingMutex);
+    if (PendingUpdate)
+        SendUpdate(*PendingUpdate);
+    PendingUpdate.reset();
+    Writing = false;
+}

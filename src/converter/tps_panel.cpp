@@ -1,0 +1,423 @@
+#include "converter/tps_panel.h"
+
+#include "converter/table.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+namespace {
+
+constexpr int kFirstInterval = 100;
+constexpr int kFasterInterval = 50;
+constexpr int kFastestInterval = 10;
+constexpr int kFirstRepeatTick = 3;
+constexpr int kFasterTick = 20;
+constexpr int kFastestTick = 60;
+constexpr int kExpertClicks = 20;
+constexpr int kRevealClicks = 10;
+
+QFrame* strip(const char* name, const char* fill, QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; }").arg(QLatin1String(name), QLatin1String(fill)));
+    return frame;
+}
+
+QWidget* box(const char* name, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+int tagOf(QObject* sender)
+{
+    const QVariant tag = sender ? sender->property("tag") : QVariant();
+    return tag.isValid() ? tag.toInt() : -1;
+}
+
+}  // namespace
+
+TTpsPanel::TTpsPanel(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TpsPanel"));
+    ChooseButtons = new QButtonGroup(this);
+    ChooseButtons->setObjectName(QStringLiteral("ChooseButtons"));
+    ChooseButtons->setExclusive(true);
+
+    auto* layout = new QVBoxLayout(this);
+    buildStrips();
+    auto* strips = new QHBoxLayout;
+    for (QWidget* w : {static_cast<QWidget*>(Out1Rect), LayoutOUT2, LayoutAT})
+        strips->addWidget(w, 1, Qt::AlignTop);
+    layout->addLayout(strips);
+
+    auto* settingsRow = new QHBoxLayout;
+    settingsRow->addWidget(addSelector(TpsControl::Settings_rb, QString(), this));
+    SettingsCombo = new QComboBox(this);
+    SettingsCombo->setObjectName(QStringLiteral("SettingsCombo"));
+    for (int i = 0; i < kPresetCount; ++i)
+        SettingsCombo->addItem(presetText(i));
+    SettingsCombo->setCurrentIndex(-1);
+    settingsRow->addWidget(SettingsCombo, 1);
+    layout->addLayout(settingsRow);
+
+    Layout10 = box("Layout10", this);
+    auto* stepRow = new QHBoxLayout(Layout10);
+    stepRow->addWidget(addSelector(TpsControl::RbAlpha, QString::fromUtf8("α°=-10.0"), Layout10), 1);
+    MinusBtn = new QPushButton(QStringLiteral("-"), Layout10);
+    MinusBtn->setObjectName(QStringLiteral("MinusBtn"));
+    MinusBtn->setProperty("tag", 0);
+    PlusBtn = new QPushButton(QStringLiteral("+"), Layout10);
+    PlusBtn->setObjectName(QStringLiteral("PlusBtn"));
+    PlusBtn->setProperty("tag", 1);
+    stepRow->addWidget(MinusBtn);
+    stepRow->addWidget(PlusBtn);
+    // The rows below the strips stand on the dark page.
+    Layout10->setStyleSheet(QStringLiteral("QRadioButton { color: white; }"));
+    selector(TpsControl::Settings_rb)->setStyleSheet(QStringLiteral("QRadioButton { color: white; }"));
+    layout->addWidget(Layout10);
+
+    InCounts_CheckBox = new QCheckBox(QStringLiteral("N"), this);
+    InCounts_CheckBox->setObjectName(QStringLiteral("InCounts_CheckBox"));
+    InCounts_CheckBox->hide();
+    layout->addWidget(InCounts_CheckBox);
+
+    buildChart();
+    layout->addWidget(TracksChart, 1);
+
+    CalibrationAniRect = box("CalibrationAniRect", this);
+    auto* busyLayout = new QHBoxLayout(CalibrationAniRect);
+    auto* spinner = new QProgressBar(CalibrationAniRect);
+    spinner->setRange(0, 0);
+    busyLayout->addWidget(spinner);
+    CalibrationAniRect->hide();
+    layout->addWidget(CalibrationAniRect);
+
+    TimerPlusMinusButtons = new QTimer(this);
+    TimerPlusMinusButtons->setObjectName(QStringLiteral("TimerPlusMinusButtons"));
+    TimerPlusMinusButtons->setInterval(kFirstInterval);
+
+    // Locked until a converter has answered.
+    SettingsCombo->setEnabled(false);
+    selector(TpsControl::Settings_rb)->setEnabled(false);
+    Layout10->setEnabled(false);
+    selector(TpsControl::RbAlpha)->setChecked(true);
+
+    for (QPushButton* button : {PlusBtn, MinusBtn}) {
+        connect(button, &QPushButton::pressed, this, [this, button] { MinusBtnMouseDown(button); });
+        connect(button, &QPushButton::clicked, this, [this, button] { MinusBtnClick(button); });
+        // Qt reports the release before the click; the send waits for the click's own step.
+        connect(button, &QPushButton::released, this, [this] {
+            TimerPlusMinusButtons->stop();
+            QMetaObject::invokeMethod(this, [this] { MinusBtnMouseUp(); }, Qt::QueuedConnection);
+        });
+    }
+    connect(TimerPlusMinusButtons, &QTimer::timeout, this, [this] { TimerPlusMinusButtonsTimer(); });
+    connect(SettingsCombo, &QComboBox::currentIndexChanged, this, [this] { SettingsComboChange(); });
+    connect(InCounts_CheckBox, &QCheckBox::toggled, this, [this] { InCounts_CheckBoxChange(); });
+    Out1Rect->installEventFilter(this);
+}
+
+TTpsPanel::~TTpsPanel() = default;
+
+QRadioButton* TTpsPanel::addSelector(TpsControl Control, const QString& Caption, QWidget* Parent)
+{
+    auto* rb = new QRadioButton(Caption, Parent);
+    rb->setObjectName(tpsControlName(Control));
+    ChooseButtons->addButton(rb, static_cast<int>(Control));
+    Selectors[static_cast<int>(Control)] = rb;
+    return rb;
+}
+
+void TTpsPanel::addSelectors(QWidget* Parent, QBoxLayout* Layout, std::initializer_list<SelectorSpec> Specs)
+{
+    for (const SelectorSpec& spec : Specs)
+        Layout->addWidget(addSelector(spec.control, QString::fromUtf8(spec.caption), Parent));
+}
+
+// A strip: its live voltage on top, then the selectors of its output.
+QVBoxLayout* TTpsPanel::stripColumn(QFrame* Strip, QLabel*& Label, const char* LabelName)
+{
+    auto* column = new QVBoxLayout(Strip);
+    Label = new QLabel(QStringLiteral("0V"), Strip);
+    Label->setObjectName(QLatin1String(LabelName));
+    column->addWidget(Label);
+    return column;
+}
+
+// The OUT2 and AT strips sit in layouts of their own, which the presets disable.
+QFrame* TTpsPanel::wrappedStrip(QWidget*& Wrapper, const char* WrapperName, const char* Name, const char* Fill)
+{
+    Wrapper = box(WrapperName, this);
+    auto* outer = new QVBoxLayout(Wrapper);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QFrame* frame = strip(Name, Fill, Wrapper);
+    outer->addWidget(frame);
+    return frame;
+}
+
+QList<QWidget*> TTpsPanel::revealedSelectors() const
+{
+    using C = TpsControl;
+    return {Layout44, Layout45, selector(C::RB_AT), selector(C::RB_AT_AlphaMax), selector(C::RB_AT_AlphaMin),
+            selector(C::RB_AT_MIN)};
+}
+
+void TTpsPanel::buildStrips()
+{
+    using C = TpsControl;
+    Out1Rect = strip("Out1Rect", "#BCCEE4", this);
+    QVBoxLayout* out1 = stripColumn(Out1Rect, Out1_lbl, "Out1_lbl");
+    Layout44 = box("Layout44", Out1Rect);
+    addSelectors(Layout44, new QVBoxLayout(Layout44),
+                 {{C::RB_OUT1_MIN, "min=0.00V"}, {C::RB_OUT1, "hyst=0.00V"}, {C::Rb_Out1_AlphaMin, "αmin=0°"},
+                  {C::RbHyst2, "αhyst=24,5°"}, {C::Track1MaxRB, "lim=0.00V"}});
+    out1->addWidget(Layout44);
+
+    Out2Rect = wrappedStrip(LayoutOUT2, "LayoutOUT2", "Out2Rect", "#B3D6A4");
+    QVBoxLayout* out2 = stripColumn(Out2Rect, Out2_lbl, "Out2_lbl");
+    Layout45 = box("Layout45", Out2Rect);
+    addSelectors(Layout45, new QVBoxLayout(Layout45),
+                 {{C::Track2MinRB, "min=0.00V"}, {C::RB_OUT_WOT_K, "wot=0.00V"}, {C::Alpha2RB, "αmin=15.0°"},
+                  {C::RB_AlphaWot, "αwot=15.0°"}, {C::RB_OUT2_MaxAlpha, "αmax=90.0°"}, {C::Track2MaxRB, "lim=0.00V"}});
+    out2->addWidget(Layout45);
+
+    RectangleAT = wrappedStrip(LayoutAT, "LayoutAT", "RectangleAT", "#E2E1E1");
+    addSelectors(RectangleAT, stripColumn(RectangleAT, At_lbl, "At_lbl"),
+                 {{C::RB_AT_MIN, "min=0.00V"}, {C::RB_AT, "max=0.00V"}, {C::RB_AT_AlphaMin, "αmin=15.0°"},
+                  {C::RB_AT_AlphaMax, "αmax=15.0°"}});
+
+    // Only the angle offset and the preset list can be chosen until the selectors are revealed.
+    for (QWidget* w : revealedSelectors())
+        w->hide();
+}
+
+void TTpsPanel::buildChart()
+{
+    TracksChart = new QCustomPlot(this);
+    TracksChart->setObjectName(QStringLiteral("TracksChart"));
+    TracksChart->setMinimumHeight(160);
+    TracksChart->xAxis->setRange(0, 90);
+    TracksChart->yAxis->setRange(0, 5.5);
+    TracksChart->xAxis->ticker()->setTickCount(9);
+    TracksChart->yAxis->ticker()->setTickCount(5);
+    const struct {
+        QCPCurve** series;
+        const char* name;
+        QRgb colour;
+        int width;
+    } series[] = {
+        {&Track1Series, "Track1Series", 0xFF71A0DA, 2}, {&Track2Series, "Track2Series", 0xFFEC859D, 2},
+        {&WotSeries, "WotSeries", 0xFFF90101, 3},       {&AtSeries, "AtSeries", 0xFF696969, 1},
+        {&AngleSeries, "AngleSeries", 0xFF960BC2, 2},
+    };
+    for (const auto& s : series) {
+        auto* curve = new QCPCurve(TracksChart->xAxis, TracksChart->yAxis);
+        curve->setName(QLatin1String(s.name));
+        curve->setPen(QPen(QColor::fromRgba(s.colour), s.width));
+        *s.series = curve;
+    }
+}
+
+void TTpsPanel::SetTable(Table* Table_)
+{
+    TableComp = Table_;
+}
+
+void TTpsPanel::ShowTpsParams()
+{
+    if (!TableComp)
+        return;
+    const bool counts = ExpertClicks >= kExpertClicks && InCounts_CheckBox->isChecked();
+    for (const TpsCaption& c : tpsCaptions(TableComp->TpsParams, counts))
+        selector(c.control)->setText(c.text);
+    const TpsCurves curves = tpsCurves(TableComp->TpsParams);
+    const auto draw = [](QCPCurve* curve, const QVector<QPointF>& points) {
+        QVector<double> x, y;
+        for (const QPointF& p : points) {
+            x.append(p.x());
+            y.append(p.y());
+        }
+        curve->setData(x, y);
+    };
+    draw(Track1Series, curves.track1);
+    draw(Track2Series, curves.track2);
+    draw(WotSeries, curves.wot);
+    draw(AtSeries, curves.at);
+    TracksChart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TTpsPanel::SetBusyIndicator(bool On)
+{
+    CalibrationAniRect->setVisible(On);
+    if (BtAniIndicator)
+        BtAniIndicator->setVisible(On);
+}
+
+void TTpsPanel::MinusBtnClick(QObject* Sender)
+{
+    if (!TableComp)
+        return;
+    const int tag = tagOf(Sender);
+    const auto checked = ChooseButtons->checkedId();
+    if (tag == 0 || tag == 1) {
+        const bool up = tag == 1;
+        if (checked == static_cast<int>(TpsControl::Settings_rb)) {
+            const int item = stepPresetItem(SettingsCombo->currentIndex(), PresetVisible, up);
+            SettingsCombo->setCurrentIndex(item);  // loads and sends the preset
+        } else if (checked >= 0) {
+            stepTpsParam(TableComp->TpsParams, static_cast<TpsControl>(checked), up);
+        }
+    }
+    applyPresetCouplings(TableComp->TpsParams, SettingsCombo->currentIndex() >= 0 ? SettingsCombo->currentText() : QString());
+    ShowTpsParams();
+}
+
+void TTpsPanel::MinusBtnMouseDown(QObject* Sender)
+{
+    PlusMinusTicks = 0;
+    PlusMinusDirection = tagOf(Sender);
+    TimerPlusMinusButtons->setInterval(kFirstInterval);
+    TimerPlusMinusButtons->start();
+}
+
+void TTpsPanel::TimerPlusMinusButtonsTimer()
+{
+    ++PlusMinusTicks;
+    if (PlusMinusTicks < kFirstRepeatTick)
+        return;
+    if (PlusMinusTicks == kFasterTick)
+        TimerPlusMinusButtons->setInterval(kFasterInterval);
+    if (PlusMinusTicks == kFastestTick)
+        TimerPlusMinusButtons->setInterval(kFastestInterval);
+    if (PlusMinusDirection == 0)
+        MinusBtnClick(MinusBtn);
+    else if (PlusMinusDirection == 1)
+        MinusBtnClick(PlusBtn);
+}
+
+void TTpsPanel::MinusBtnMouseUp()
+{
+    TimerPlusMinusButtons->stop();
+    sendSet();
+}
+
+void TTpsPanel::sendSet()
+{
+    if (!TableComp)
+        return;
+    if (SettingsCombo->currentIndex() == static_cast<int>(Preset::Mine))
+        TableComp->CopyTpsParamsToSaved();
+    TableComp->SendTpsParamsUpdate();
+}
+
+void TTpsPanel::SettingsComboChange()
+{
+    if (!TableComp)
+        return;
+    const int item = SettingsCombo->currentIndex();
+    if (item == static_cast<int>(Preset::Mine))
+        TableComp->RestoreTpsParamsFromSaved();
+    else if (item > 0)
+        TableComp->LoadPreset(static_cast<Preset>(item));
+
+    const bool tiedOutputs = item == static_cast<int>(Preset::FiatStilo) || item == static_cast<int>(Preset::Bmw3Pin);
+    const bool noAt = tiedOutputs || item == static_cast<int>(Preset::Bmw4PinOld);
+    LayoutAT->setEnabled(!noAt);
+    LayoutOUT2->setEnabled(!tiedOutputs);
+    selector(TpsControl::Track1MaxRB)->setEnabled(!tiedOutputs);
+    ShowTpsParams();
+    sendSet();
+}
+
+void TTpsPanel::Rectangle16Click()
+{
+    ++ExpertClicks;
+    if (ExpertClicks <= kExpertClicks)
+        return;
+    if (Rectangle16)
+        Rectangle16->setStyleSheet(QStringLiteral("background-color: #808080;"));
+    InCounts_CheckBox->show();
+    for (int i = 0; i < kPresetCount; ++i)
+        setPresetVisible(i, true);
+}
+
+void TTpsPanel::InCounts_CheckBoxChange()
+{
+    ShowTpsParams();
+}
+
+void TTpsPanel::Out1RectClick()
+{
+    if (Out1Clicks > kRevealClicks)
+        return;
+    ++Out1Clicks;
+    if (Out1Clicks != kRevealClicks + 1)
+        return;
+    for (QWidget* w : revealedSelectors())
+        w->show();
+}
+
+void TTpsPanel::setPresetVisible(int Item, bool Visible)
+{
+    PresetVisible[Item] = Visible;
+    if (auto* view = qobject_cast<QListView*>(SettingsCombo->view()))
+        view->setRowHidden(Item, !Visible);
+}
+
+void TTpsPanel::OfferOnlyMine()
+{
+    for (int i = 1; i < kPresetCount; ++i)
+        setPresetVisible(i, false);
+}
+
+void TTpsPanel::OfferPresets(int DeviceCode)
+{
+    SettingsCombo->setEnabled(true);
+    selector(TpsControl::Settings_rb)->setEnabled(true);
+    Layout10->setEnabled(true);
+    const auto shown = presetItemsForDeviceCode(DeviceCode);
+    for (int i = 0; i < kPresetCount; ++i)
+        setPresetVisible(i, shown[i]);
+    if (DeviceCode == 0)
+        RectangleAT->hide();
+}
+
+void TTpsPanel::ReadTabAction(int Tag)
+{
+    if (!TableComp || Tag < 0 || Tag > 3)
+        return;
+    const bool read = Tag == 0 || Tag == 2;
+    if (read)
+        TableComp->ReadFromConverter();
+    else
+        TableComp->WriteToConverter();
+    // Whatever the outcome, the values now shown are the user's own.
+    TableComp->CopyTpsParamsToSaved();
+    if (read)
+        ShowTpsParams();
+    SettingsCombo->setCurrentIndex(static_cast<int>(Preset::Mine));
+    if (Tag == 2)
+        SetBusyIndicator(false);
+}
+
+bool TTpsPanel::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == Out1Rect && Event->type() == QEvent::MouseButtonRelease)
+        Out1RectClick();
+    return QWidget::eventFilter(Watched, Event);
+}

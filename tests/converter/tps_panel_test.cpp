@@ -1,0 +1,259 @@
+#include "converter/table.h"
+#include "converter/tps_panel.h"
+#include "platform/dialogs.h"
+#include "sim/sim_link.h"
+#include "test_support.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+namespace {
+
+class PanelOnSimulatedConverter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English));
+        table.Init(nullptr, "Tab1", 0xFFFF0000, {}, {}, {});
+        table.SetRxTx(&sim.rxtx);
+        panel.SetTable(&table);
+        panel.OfferPresets(0);
+        sim.converter->clearWrites();
+    }
+    void TearDown() override { QLocale::setDefault(saved); }
+
+    template <typename T>
+    T* child(const char* name) const
+    {
+        T* w = panel.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QString caption(const char* name) const { return child<QRadioButton>(name)->text(); }
+    // The "fiub" updates sent so far, each as its 34 bytes.
+    QList<QByteArray> updates() const
+    {
+        QList<QByteArray> found;
+        const auto w = sim.writes();
+        for (size_t i = 0; i + 1 < w.size(); ++i)
+            if (w[i] == "fiub")
+                found << w[i + 1];
+        return found;
+    }
+    void click(const char* button)
+    {
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    void choose(const char* selector) { child<QRadioButton>(selector)->setChecked(true); }
+
+    QLocale saved = QLocale();
+    sim::SimLink sim;
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogs scopedDialogs{dialogs};
+    Table table;
+    TTpsPanel panel;
+};
+
+}  // namespace
+
+TEST_F(PanelOnSimulatedConverter, ControlsCarryTheirNames)
+{
+    for (const char* name : {"TpsPanel", "Out1Rect", "Out2Rect", "RectangleAT", "Out1_lbl", "Out2_lbl", "At_lbl",
+                             "Layout10", "Layout44", "Layout45", "LayoutAT", "LayoutOUT2", "CalibrationAniRect"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(panel.objectName() == name || panel.findChild<QWidget*>(name));
+    }
+    for (int i = 0; i < kTpsControlCount; ++i)
+        EXPECT_NE(panel.findChild<QRadioButton*>(tpsControlName(static_cast<TpsControl>(i))), nullptr) << i;
+    EXPECT_NE(panel.findChild<QObject*>("ChooseButtons"), nullptr);
+    EXPECT_NE(panel.findChild<QCustomPlot*>("TracksChart"), nullptr);
+    EXPECT_TRUE(child<QRadioButton>("RbAlpha")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>("InCounts_CheckBox")->isHidden());
+    EXPECT_TRUE(child<QWidget>("Layout44")->isHidden());
+    EXPECT_EQ(child<QComboBox>("SettingsCombo")->currentIndex(), -1);
+}
+
+TEST_F(PanelOnSimulatedConverter, ShowsCaptionsAndCurves)
+{
+    panel.ShowTpsParams();
+    EXPECT_EQ(caption("RB_OUT1"), "hyst=4.883V");
+    EXPECT_EQ(caption("RB_AT_MIN"), "min=0.39V");
+    EXPECT_EQ(caption("RB_AlphaWot"), QString::fromUtf8("αwot=89.9°"));
+    panel.ShowTpsParams();
+    EXPECT_EQ(panel.Track1Series->dataCount(), 5);
+    EXPECT_EQ(panel.Track2Series->dataCount(), 3);
+    EXPECT_EQ(panel.WotSeries->dataCount(), 3);
+    EXPECT_EQ(panel.AtSeries->dataCount(), 4);
+}
+
+TEST_F(PanelOnSimulatedConverter, CountsViewNeedsTheExpertMode)
+{
+    child<QCheckBox>("InCounts_CheckBox")->setChecked(true);
+    EXPECT_EQ(caption("RB_OUT1"), "hyst=4.883V");
+    for (int i = 0; i < 20; ++i)
+        panel.Rectangle16Click();
+    EXPECT_TRUE(child<QCheckBox>("InCounts_CheckBox")->isHidden());
+    panel.Rectangle16Click();
+    EXPECT_FALSE(child<QCheckBox>("InCounts_CheckBox")->isHidden());
+    for (int i = 0; i < kPresetCount; ++i)
+        EXPECT_TRUE(panel.PresetItemVisible(i)) << i;
+    panel.InCounts_CheckBoxChange();
+    EXPECT_EQ(caption("RB_OUT1"), "hyst= 1000");
+    EXPECT_EQ(caption("Track1MaxRB"), "lim=1000");
+}
+
+TEST_F(PanelOnSimulatedConverter, EleventhClickOnOut1RevealsTheSelectors)
+{
+    for (int i = 0; i < 10; ++i)
+        panel.Out1RectClick();
+    EXPECT_TRUE(child<QWidget>("Layout44")->isHidden());
+    panel.Out1RectClick();
+    for (const char* name : {"Layout44", "Layout45", "RB_AT", "RB_AT_AlphaMax", "RB_AT_AlphaMin", "RB_AT_MIN"})
+        EXPECT_FALSE(child<QWidget>(name)->isHidden()) << name;
+}
+
+TEST_F(PanelOnSimulatedConverter, ClickStepsOnceAndReleaseSendsTheStep)
+{
+    click("PlusBtn");
+    EXPECT_EQ(table.TpsParams[16], 1);
+    const QList<QByteArray> sent = updates();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].size(), 34);
+    EXPECT_EQ(sent[0].right(2).toHex(' '), "00 01");
+    EXPECT_EQ(caption("RbAlpha"), QString::fromUtf8("α=0.1°"));
+}
+
+TEST_F(PanelOnSimulatedConverter, HoldingRepeatsFasterAndFaster)
+{
+    QPushButton* plus = child<QPushButton>("PlusBtn");
+    panel.MinusBtnMouseDown(plus);
+    EXPECT_EQ(panel.TimerPlusMinusButtons->interval(), 100);
+    EXPECT_TRUE(panel.TimerPlusMinusButtons->isActive());
+    for (int tick = 1; tick <= 10; ++tick)  // 300 ms to 1000 ms repeat
+        panel.TimerPlusMinusButtonsTimer();
+    panel.MinusBtnClick(plus);  // the release's own click
+    EXPECT_EQ(table.TpsParams[16], 9);
+    panel.MinusBtnMouseUp();
+    EXPECT_FALSE(panel.TimerPlusMinusButtons->isActive());
+    EXPECT_EQ(updates().size(), 1);
+
+    panel.MinusBtnMouseDown(child<QPushButton>("MinusBtn"));
+    const struct {
+        int tick;
+        int interval;
+    } speeds[] = {{19, 100}, {20, 50}, {59, 50}, {60, 10}};
+    for (const auto& s : speeds) {
+        while (panel.PlusMinusTicks < s.tick)
+            panel.TimerPlusMinusButtonsTimer();
+        EXPECT_EQ(panel.TimerPlusMinusButtons->interval(), s.interval) << s.tick;
+    }
+    EXPECT_EQ(table.TpsParams[16], 9 - 58);
+}
+
+TEST_F(PanelOnSimulatedConverter, PresetListOffersTheDeviceItemsAndSendsTheChoice)
+{
+    QComboBox* combo = child<QComboBox>("SettingsCombo");
+    EXPECT_TRUE(combo->isEnabled());
+    EXPECT_TRUE(child<QWidget>("RectangleAT")->isHidden());  // device code 0 has no AT output
+    choose("Settings_rb");
+    combo->setCurrentIndex(1);
+    click("MinusBtn");  // item 0
+    EXPECT_EQ(combo->currentIndex(), 0);
+    click("MinusBtn");  // wraps to item 4, skipping hidden item 5
+    EXPECT_EQ(combo->currentIndex(), 4);
+    EXPECT_EQ(table.TpsParams[0], 162);
+    EXPECT_FALSE(child<QWidget>("LayoutOUT2")->isEnabled());
+    EXPECT_FALSE(child<QWidget>("Track1MaxRB")->isEnabled());
+    click("PlusBtn");  // wraps to item 0
+    EXPECT_EQ(combo->currentIndex(), 0);
+    // the first choice sends once; each click twice: the preset chosen, then the release
+    EXPECT_EQ(updates().size(), 1 + 3 * 2);
+}
+
+TEST_F(PanelOnSimulatedConverter, Bmw3PinTiesTheOut1LimitWhenStepping)
+{
+    child<QComboBox>("SettingsCombo")->setCurrentIndex(static_cast<int>(Preset::Bmw3Pin));
+    panel.Out1RectClick();
+    for (int i = 0; i < 10; ++i)
+        panel.Out1RectClick();
+    choose("RB_OUT1");
+    click("PlusBtn");
+    EXPECT_EQ(table.TpsParams[1], 861);
+    EXPECT_EQ(table.TpsParams[4], 861);
+    EXPECT_EQ(updates().back(), protocol::encodeParameters(table.TpsParams));
+}
+
+TEST_F(PanelOnSimulatedConverter, MineFollowsTheReadAndTheSteps)
+{
+    protocol::Parameters values = *presetValues(static_cast<int>(Preset::OldStandard));
+    values[16] = 5;
+    sim.converter->setParameters(values);
+    panel.ReadTabAction(0);
+    QComboBox* combo = child<QComboBox>("SettingsCombo");
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(table.SavedTpsParams, values);
+    EXPECT_EQ(caption("RbAlpha"), QString::fromUtf8("α=0.5°"));
+    click("PlusBtn");
+    combo->setCurrentIndex(1);
+    combo->setCurrentIndex(0);
+    EXPECT_EQ(table.TpsParams[16], 6);
+    const int before = static_cast<int>(updates().size());
+    panel.ReadTabAction(0);  // "Mine" already selected: nothing more is sent
+    EXPECT_EQ(static_cast<int>(updates().size()), before);
+}
+
+TEST_F(PanelOnSimulatedConverter, ReadRefusedStillTakesTheShownValuesAsMine)
+{
+    sim.rxtx.ConverterConnected = false;
+    table.TpsParams[16] = 42;
+    panel.ReadTabAction(2);
+    EXPECT_EQ(dialogs.messages(), QStringList{"Converter is not connected"});
+    EXPECT_EQ(table.SavedTpsParams[16], 42);
+    EXPECT_EQ(caption("RbAlpha"), QString::fromUtf8("α=4.2°"));
+    EXPECT_TRUE(child<QWidget>("CalibrationAniRect")->isHidden());
+}
+
+TEST_F(PanelOnSimulatedConverter, WriteButtonWritesAndSelectsMine)
+{
+    table.LoadPresetFiatStilo();
+    panel.ReadTabAction(1);
+    ASSERT_TRUE(testsupport::waitUntil([this] { return !table.WriteRunning(); }, 20000));
+    EXPECT_EQ(sim.converter->parameters(), *presetValues(static_cast<int>(Preset::FiatStilo)));
+    EXPECT_EQ(child<QComboBox>("SettingsCombo")->currentIndex(), 0);
+}
+
+TEST_F(PanelOnSimulatedConverter, PresetsOfferedByDeviceCode)
+{
+    const struct {
+        int code;
+        std::array<bool, kPresetCount> shown;
+        bool atPanel;
+    } cases[] = {
+        {3, {true, true, true, false, false, false}, true},
+        {4, {true, false, false, false, false, true}, true},
+        {9, {true, false, false, false, false, false}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        TTpsPanel fresh;
+        EXPECT_FALSE(fresh.SettingsCombo->isEnabled());
+        fresh.OfferOnlyMine();
+        for (int i = 1; i < kPresetCount; ++i)
+            EXPECT_FALSE(fresh.PresetItemVisible(i)) << i;
+        fresh.OfferPresets(c.code);
+        EXPECT_TRUE(fresh.SettingsCombo->isEnabled());
+        EXPECT_TRUE(fresh.Layout10->isEnabled());
+        EXPECT_TRUE(fresh.selector(TpsControl::Settings_rb)->isEnabled());
+        for (int i = 0; i < kPresetCount; ++i)
+            EXPECT_EQ(fresh.PresetItemVisible(i), c.shown[i]) << i;
+        EXPECT_EQ(!fresh.RectangleAT->isHidden(), c.atPanel);
+    }
+}
