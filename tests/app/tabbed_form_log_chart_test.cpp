@@ -5,6 +5,7 @@
 #include "platform/chart_base.h"
 #include "tabbed_form_fixture.h"
 
+#include <QFileInfo>
 #include <QToolButton>
 
 namespace {
@@ -77,6 +78,30 @@ TEST_F(LogChartsInWindow, ZoomScrollAndUndoKeepTheO2ChartInStep)
     drag(Qt::RightButton, QPoint(area.center().x(), area.center().y()), QPoint(area.left() + 20, area.top() + 20));
     EXPECT_EQ(form->ChartLog->xAxis->range(), whole);
     expectInStep();
+}
+
+TEST_F(LogChartsInWindow, ChosenLogFilesAreSavedAndLoadedBackAndPlotted)
+{
+    plotLog(1000);
+    TFileChosenMessage save;
+    save.Save = true;
+    save.Extension = QStringLiteral("log");
+    save.FileName = scratch.filePath(QStringLiteral("drive"));
+    form->Broadcaster->Broadcast(save);
+    const QString saved = scratch.filePath(QStringLiteral("drive.log"));
+    EXPECT_EQ(QFileInfo(saved).size(), 15 + 15 * 1000);
+    EXPECT_EQ(form->Log->FileName, saved);
+
+    form->Log->ClearChannels();
+    TFileChosenMessage load;
+    load.Extension = QStringLiteral("log");
+    load.FileName = saved;
+    form->Broadcaster->Broadcast(load);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    EXPECT_TRUE(form->Log->HasData);
+    EXPECT_EQ(form->ChartLog->graph(1)->dataCount(), 490);
+    EXPECT_EQ(form->ChartO2->graph(0)->dataCount(), 490);
+    EXPECT_EQ(form->ChartO2->xAxis->range(), form->ChartLog->xAxis->range());
 }
 
 TEST_F(LogChartsInWindow, WithTheToggleOnPlusMinusTheLeftButtonZooms)
