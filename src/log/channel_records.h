@@ -7,6 +7,7 @@
 #include "log/sample_channels.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace channelrecords {
 
@@ -21,31 +22,55 @@ inline void read(const TLogChannels& ch, qsizetype i, LogRecord& r)
     r.Angle = ch.Live[kAngleLiveChannel].at(i);
 }
 
-template <logfile::FieldKind Kind>
-void appendColumn(SampleChannel& out, const uchar* in, qint64 count, int recordSize, int offset)
+// Calls f with the kind as a compile-time constant, so a loop over one field's values carries
+// no switch.
+template <class F>
+void withKind(logfile::FieldKind kind, F&& f)
 {
-    for (qint64 i = 0; i < count; ++i, in += recordSize)
-        out.append(logfile::readField(in, offset, Kind));
+    using K = logfile::FieldKind;
+    switch (kind) {
+    case K::Byte:
+        return f(std::integral_constant<K, K::Byte>{});
+    case K::Angle:
+        return f(std::integral_constant<K, K::Angle>{});
+    case K::Signed:
+        return f(std::integral_constant<K, K::Signed>{});
+    }
+}
+
+inline const SampleChannel& fieldChannel(const TLogChannels& ch, const logfile::RecordField& f)
+{
+    return f.Kind == logfile::FieldKind::Angle ? ch.Live[kAngleLiveChannel] : ch.Log[f.Channel];
+}
+
+// Encodes samples first .. first + count - 1 as 15-byte records at `out`, one channel at a time.
+inline void writeRecords(const TLogChannels& ch, qint64 first, qint64 count, uchar* out)
+{
+    for (const logfile::RecordField& f : logfile::kFields) {
+        const SampleChannel& from = fieldChannel(ch, f);
+        withKind(f.Kind, [&](auto kind) {
+            uchar* p = out;
+            for (qint64 i = first; i < first + count; ++i, p += logfile::kRecordSize)
+                logfile::writeField(from.at(i), p, f.Offset, kind);
+        });
+    }
 }
 
 // Appends `count` records of `recordSize` bytes, one channel at a time: a tight loop per
 // channel instead of thirteen scattered appends per record.
 inline void appendRecords(TLogChannels& ch, const uchar* in, qint64 count, int recordSize)
 {
-    const auto column = [&](SampleChannel& out, const logfile::RecordField& f) {
+    const auto column = [&](SampleChannel& to, const logfile::RecordField& f) {
         if (recordSize != logfile::kRecordSize && !f.InOldRecords) {
             for (qint64 i = 0; i < count; ++i)
-                out.append(0);
+                to.append(0);
             return;
         }
-        switch (f.Kind) {
-        case logfile::FieldKind::Byte:
-            return appendColumn<logfile::FieldKind::Byte>(out, in, count, recordSize, f.Offset);
-        case logfile::FieldKind::Angle:
-            return appendColumn<logfile::FieldKind::Angle>(out, in, count, recordSize, f.Offset);
-        case logfile::FieldKind::Signed:
-            return appendColumn<logfile::FieldKind::Signed>(out, in, count, recordSize, f.Offset);
-        }
+        withKind(f.Kind, [&](auto kind) {
+            const uchar* p = in;
+            for (qint64 i = 0; i < count; ++i, p += recordSize)
+                to.append(logfile::readField(p, f.Offset, kind));
+        });
     };
     for (const logfile::RecordField& f : logfile::kFields) {
         column(ch.Log[f.Channel], f);

@@ -18,12 +18,7 @@ void TTovixLog::SaveLog(const QString& Name)
             return;
         message = logfile::writeLogFile(path, TpsClosedCount, TpsOpenCount, channelrecords::count(Channels),
                                         [this](qint64 first, qint64 count, uchar* out) {
-                                            LogRecord r;
-                                            for (qint64 i = first; i < first + count; ++i) {
-                                                channelrecords::read(Channels, i, r);
-                                                logfile::encodeRecord(r, out);
-                                                out += logfile::kRecordSize;
-                                            }
+                                            channelrecords::writeRecords(Channels, first, count, out);
                                         });
     } catch (const std::exception& e) {
         message = platform::messageOf(e);
