@@ -58,9 +58,11 @@ bool ConnectWorker::start(std::function<void(const platform::CancelToken&)> body
     return true;
 }
 
-void ConnectWorker::stop()
+void ConnectWorker::stop(const std::function<void()>& wake)
 {
     thread_.requestStop();
+    if (wake && thread_.running())
+        wake();
     // Every wait of the run is cancellable or bounded by a socket time-out; the margin is generous.
     if (platform::onUiThread() && QCoreApplication::instance())
         platform::processEventsUntil([this] { return !thread_.running(); }, 60000);
@@ -79,7 +81,12 @@ bool TBTMethod::Pause(qint64 Ms)
 
 void TBTMethod::StopTasks()
 {
-    Connector.stop();
+    // A handshake waits in its socket's connect or receive; closing the socket ends the wait.
+    // A link that is up is left alone.
+    Connector.stop([this] {
+        if (!Connected)
+            CloseSocket();
+    });
 }
 
 void TBTMethod::StartConnect()
