@@ -5,6 +5,7 @@
 #include "app/core/program_state.h"
 #include "app/form_widgets.h"
 #include "converter/table.h"
+#include "converter/tps_panel.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
 #include "log/tab_grid.h"
@@ -163,7 +164,7 @@ void TTabbedForm::INIT()
         Broadcaster->Subscribe(this);
         BtMethod = std::make_unique<TBTMethod>(Broadcaster);
         BtMethod->DeviceTest = TBTMethod::TDeviceTest{};
-        BtMethod->DeviceTest.VersionReplyExpected = 3;
+        BtMethod->DeviceTest.SetVersionReplyExpected(3);
         for (qint32 code : {0, 3, 4, 4})
             BtMethod->AddAcceptedDeviceCode(code);
         RxTx = std::make_unique<TRXTX>(BtMethod.get(), Broadcaster);
@@ -175,6 +176,7 @@ void TTabbedForm::INIT()
                         [this](const QString& t) { ToastMessage_On(t); },
                         [this](const QString& t) { ToastMessage_Off(t); });
         TableComp->InitDashChart(DashChart);
+        TpsControls->SetTable(TableComp.get());
 
         MTabControl->setCurrentWidget(TabItem1);
         platform::setOpacity(ToastLayout, 0);

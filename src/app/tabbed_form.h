@@ -27,6 +27,7 @@ class TBTMethod;
 class TRXTX;
 class Table;
 class TTovixLog;
+class TTpsPanel;
 struct TabGrid;
 namespace platform {
 class Animation;
@@ -251,6 +252,24 @@ public:
     QWidget* Hotkeys_layout = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
 
+    // ---- TPS parameters and the read/write buttons (tabbed_form_tps.cpp) ----------------------
+    // Builds the TPS panel (TpsPanel points at it) and puts the read and write buttons on the
+    // tables and dashboard bars; called by buildDashboardPage.
+    QWidget* buildTpsPanel(QWidget* parent);
+    void ReadTab_rectClick(QObject* Sender);
+    void ReadTab_aniFinish(platform::Animation* Sender);
+    void ShowTpsParams();
+    void SetBusyIndicator(bool On);
+
+    TTpsPanel* TpsControls = nullptr;  // the parameter selectors, presets, step buttons, TracksChart
+    platform::Shape* ReadTab_rect = nullptr;
+    platform::Shape* WriteTab_rect = nullptr;
+    platform::Shape* DashReadTab_rect = nullptr;
+    platform::Shape* DashWriteTab_rect = nullptr;
+    platform::Shape* DashEngineTemp_rect = nullptr;
+    platform::Animation* ReadTabAnis[5] = {};  // ReadTab_ani, WriteTab_ani, DashReadTab_ani, DashWriteTab_ani,
+                                               // DashEngineTemp_ani: the tags 0 to 4
+
     // ---- More page (tabbed_form_more_page.cpp) -----------------------------------------------
     QPushButton* ButtonStorageManagement = nullptr;
     QPushButton* Buttontst = nullptr;
@@ -271,8 +290,10 @@ private:
     void buildToast();
     void buildConnectionIndicator();
     void buildChannelButtons(QWidget* parent);
-    // Gives a file command button (tag 0 to 3) its animation and binds both.
-    void bindFileCommand(platform::Shape* button, const QString& animationName);
+    // A file command button (tag 0 to 3: open or save, even tags open) with its animation, bound
+    // and added to a top bar.
+    platform::Shape* addFileCommand(platform::Shape* bar, QBoxLayout* row, const QString& name,
+                                    const QString& animationName, int tag);
     // The stop and join of every component with a worker; runs once, before destruction.
     void shutdownComponents();
 

@@ -106,24 +106,7 @@ QWidget* TTabbedForm::buildDashboardPage()
     stack->addWidget(body, 0, 0);
 
     auto* left = new QVBoxLayout();
-    TpsPanel = new QWidget(body);
-    TpsPanel->setObjectName(QStringLiteral("TpsPanel"));
-    auto* tps = new QVBoxLayout(TpsPanel);
-    tps->setContentsMargins(0, 0, 0, 0);
-    Layout44 = new QWidget(TpsPanel);
-    Layout44->setObjectName(QStringLiteral("Layout44"));
-    Layout45 = new QWidget(TpsPanel);
-    Layout45->setObjectName(QStringLiteral("Layout45"));
-    tps->addWidget(Layout44);
-    tps->addWidget(Layout45);
-    QRadioButton** atSelectors[] = {&RB_AT, &RB_AT_AlphaMax, &RB_AT_AlphaMin, &RB_AT_MIN};
-    const char* const atNames[] = {"RB_AT", "RB_AT_AlphaMax", "RB_AT_AlphaMin", "RB_AT_MIN"};
-    for (int i = 0; i < 4; ++i) {
-        *atSelectors[i] = new QRadioButton(TpsPanel);
-        (*atSelectors[i])->setObjectName(QString::fromLatin1(atNames[i]));
-        tps->addWidget(*atSelectors[i]);
-    }
-    left->addWidget(TpsPanel);
+    left->addWidget(buildTpsPanel(body));
 
     buildChannelButtons(body);
     left->addWidget(Buttons_layout);

@@ -42,7 +42,9 @@ void setEnabled(TTabbedForm& form, std::initializer_list<const char*> names, boo
 
 void lockParameterControls(TTabbedForm& form, bool locked)
 {
-    setEnabled(form, {"DashWriteTab_rect", "DashReadTab_rect", "WriteTab_rect", "ReadTab_rect", "ComboBoxO2"}, !locked);
+    for (QWidget* w : {form.DashWriteTab_rect, form.DashReadTab_rect, form.WriteTab_rect, form.ReadTab_rect})
+        w->setEnabled(!locked);
+    setEnabled(form, {"ComboBoxO2"}, !locked);
 }
 
 // An output strip: solid in its colour or without fill; the colour is kept for the next fill.
@@ -67,27 +69,23 @@ void showLiveData(TTabbedForm& form, const TLiveDataMessage& m)
     const qint32 out1 = m.LiveValues[3];
     const qint32 out2 = m.LiveValues[4];
     const qint32 at = m.LiveValues[5];
+    TTpsPanel* panel = form.TpsControls;
     form.TPSAngle_numbox->setValue(dr::throttleDegrees(angle));
-    auto* panel = form.findChild<TpsPanel*>();
-    if (panel) {
-        const double x = form.TPSAngle_numbox->value();
-        panel->AngleSeries->setData(QVector<double>{x, x}, QVector<double>{0, 5.5});
-        panel->AngleSeries->setPen(QPen(QColor(0xFFFFFF)));
-        panel->TracksChart->replot();
-    }
+    const double x = form.TPSAngle_numbox->value();
+    panel->AngleSeries->setData(QVector<double>{x, x}, QVector<double>{0, 5.5});
+    panel->AngleSeries->setPen(QPen(QColor(0xFFFFFF)));
+    panel->TracksChart->replot();
     if (QWidget* meter = control(form, "ThrottleMeter_rect")) {
         const int height = qMax(0, static_cast<int>(angle * form.Throttle_rect->height() / 900.0));
         meter->setGeometry(meter->x(), form.Throttle_rect->height() - height, meter->width(), height);
     }
-    if (panel) {
-        panel->Out1_lbl->setText(dr::outVoltsText(out1));
-        panel->Out2_lbl->setText(dr::outVoltsText(out2));
-        const dr::Indicators shown =
-            dr::outputIndicators(panel->SettingsCombo->currentIndex(), angle, out2, form.TableComp->TpsParams);
-        setStripFill(panel->Out1Rect, shown.Out1Solid, std::nullopt);
-        setStripFill(panel->Out2Rect, shown.Out2Solid, shown.Out2Colour);
-        panel->At_lbl->setText(dr::atVoltsText(at));
-    }
+    panel->Out1_lbl->setText(dr::outVoltsText(out1));
+    panel->Out2_lbl->setText(dr::outVoltsText(out2));
+    const dr::Indicators shown =
+        dr::outputIndicators(panel->SettingsCombo->currentIndex(), angle, out2, form.TableComp->TpsParams);
+    setStripFill(panel->Out1Rect, shown.Out1Solid, std::nullopt);
+    setStripFill(panel->Out2Rect, shown.Out2Solid, shown.Out2Colour);
+    panel->At_lbl->setText(dr::atVoltsText(at));
     if (auto* bar = control<platform::Shape>(form, "OxMeter_rect")) {
         bar->resize(static_cast<int>(dr::clampO2Bar(m.O2Bar) * form.OxBase_rect->width() / 255.0), bar->height());
         bar->setFillColour(QColor::fromRgba(m.O2Colour));
@@ -100,9 +98,7 @@ void converterConnected(TTabbedForm& form)
 {
     form.RxTx->ConverterConnected = true;
     form.TableComp->SetRxTx(form.RxTx.get());
-    auto* panel = form.findChild<TpsPanel*>();
-    if (panel)
-        panel->OfferOnlyMine();
+    form.TpsControls->OfferOnlyMine();
     const TBTMethod::TDeviceTest& test = form.BtMethod->DeviceTest;
     if (!dr::versionAccepted(test.VersionReplyReceived, test.VersionReplyExpected, test.VersionReply)) {
         // Refused: said in the connection log, the dashboard's commands stay locked.
@@ -113,12 +109,10 @@ void converterConnected(TTabbedForm& form)
         return;
     }
     setEnabled(form, {"Layout1", "Menu_lay"}, true);
-    if (panel)
-        panel->OfferPresets(form.BtMethod->DeviceVariant());
+    form.TpsControls->OfferPresets(form.BtMethod->DeviceVariant());
     if (!form.Start_img->isHidden()) {
         form.MTabControl->setCurrentIndex(kDashboardPage);
-        if (panel)
-            panel->ReadTabAction(0);
+        form.ReadTab_rectClick(form.ReadTab_rect);
     }
 }
 
@@ -145,7 +139,6 @@ void fileChosen(TTabbedForm& form, const TFileChosenMessage& m)
     }
 }
 
-// The Bluetooth selector's link restart, without its page and stream tests.
 }  // namespace
 
 void TTabbedForm::Dispatch(TBroadcastMessage& Message)

@@ -6,12 +6,17 @@
 #include "converter/table.h"
 #include "log/tovix_log.h"
 
-void TTabbedForm::bindFileCommand(platform::Shape* button, const QString& animationName)
+platform::Shape* TTabbedForm::addFileCommand(platform::Shape* bar, QBoxLayout* row, const QString& name,
+                                             const QString& animationName, int tag)
 {
-    platform::Animation*& animation = FileAnis[button->tag()];
-    animation = formui::pictureAnimation(button, animationName, button->tag());
+    const bool open = tag % 2 == 0;
+    auto* button = formui::pictureButton(bar, name, open ? QStringLiteral("⇧") : QStringLiteral("⇩"),
+                                         open ? QStringLiteral("Open") : QStringLiteral("Save"), tag);
+    FileAnis[tag] = formui::pictureAnimation(button, animationName, tag);
     formui::bindClick(button, this, &TTabbedForm::TabOpen_rectClick);
-    formui::bindFinish(animation, this, &TTabbedForm::TabOpen_aniFinish);
+    formui::bindFinish(FileAnis[tag], this, &TTabbedForm::TabOpen_aniFinish);
+    formui::addToBar(row, button);
+    return button;
 }
 
 void TTabbedForm::TabOpen_rectClick(QObject* Sender)

@@ -15,12 +15,8 @@ QWidget* TTabbedForm::buildLogPage()
                                             QStringLiteral("Log"));
     LogTop_rect = f.top;
     LogTopBarLayout = f.topRow;
-    LogOpen_rct = formui::pictureButton(f.top, QStringLiteral("LogOpen_rct"), QStringLiteral("⇧"), QStringLiteral("Open"), 2);
-    LogSave_rct = formui::pictureButton(f.top, QStringLiteral("LogSave_rct"), QStringLiteral("⇩"), QStringLiteral("Save"), 3);
-    bindFileCommand(LogOpen_rct, QStringLiteral("LogOpen_ani"));
-    bindFileCommand(LogSave_rct, QStringLiteral("LogSave_ani"));
-    formui::addToBar(f.topRow, LogOpen_rct);
-    formui::addToBar(f.topRow, LogSave_rct);
+    LogOpen_rct = addFileCommand(f.top, f.topRow, QStringLiteral("LogOpen_rct"), QStringLiteral("LogOpen_ani"), 2);
+    LogSave_rct = addFileCommand(f.top, f.topRow, QStringLiteral("LogSave_rct"), QStringLiteral("LogSave_ani"), 3);
     LogSetup_rect = formui::pictureButton(f.top, QStringLiteral("LogSetup_rect"), QStringLiteral("⚙"));
     LogSetup_rect->setFill(platform::Shape::Fill::RadialGradient, QColor(0xFF2E2F30), QColor(0xFF5E5F63));
     LogSetup_rect->hide();

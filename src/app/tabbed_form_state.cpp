@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <tuple>
 
 namespace {
 
@@ -106,20 +107,23 @@ bool LoadProgramState(TTabbedForm* Form, const QString& FileName)
     // and the stored grid replaces whatever that handler filled in.
     if (d.has(F::LanguageFlag))
         Form->LanguageFlag = s.LanguageFlag;
-    const std::pair<QComboBox*, quint8> combos[] = {
-        {c.O2Sensor, s.O2SensorType}, {c.O2Output, s.O2Output}, {c.AutoCorrType, s.AutoCorrType}, {c.TpsSetup, s.TpsSetup}};
-    for (int i = 0; i < 4; ++i)
-        if (d.has(F(int(F::O2SensorType) + i)))
-            combos[i].first->setCurrentIndex(combos[i].second);
+    const std::tuple<F, QComboBox*, quint8> combos[] = {{F::O2SensorType, c.O2Sensor, s.O2SensorType},
+                                                        {F::O2Output, c.O2Output, s.O2Output},
+                                                        {F::AutoCorrType, c.AutoCorrType, s.AutoCorrType},
+                                                        {F::TpsSetup, c.TpsSetup, s.TpsSetup}};
+    for (const auto& [field, box, index] : combos)
+        if (d.has(field))
+            box->setCurrentIndex(index);
     if (d.has(F::VFall))
         (s.VFall ? c.VFall : c.VRise)->setChecked(true);
-    const std::pair<QDoubleSpinBox*, qint32> numbers[] = {
-        {c.MafPulsations, s.MafPulsations}, {c.Fast, s.FastStep},       {c.Fine, s.FineStep},
-        {c.ForcedIdleRpm, s.ForcedIdleRpm}, {c.ForcedIdleTps, s.ForcedIdleTps}, {c.O2Ref, s.O2Ref},
-        {c.O2Offset, s.O2Offset}};
-    for (int i = 0; i < 7; ++i)
-        if (d.has(F(int(F::MafPulsations) + i)))
-            numbers[i].first->setValue(numbers[i].second);
+    const std::tuple<F, QDoubleSpinBox*, qint32> numbers[] = {
+        {F::MafPulsations, c.MafPulsations, s.MafPulsations}, {F::FastStep, c.Fast, s.FastStep},
+        {F::FineStep, c.Fine, s.FineStep},                    {F::ForcedIdleRpm, c.ForcedIdleRpm, s.ForcedIdleRpm},
+        {F::ForcedIdleTps, c.ForcedIdleTps, s.ForcedIdleTps}, {F::O2Ref, c.O2Ref, s.O2Ref},
+        {F::O2Offset, c.O2Offset, s.O2Offset}};
+    for (const auto& [field, box, value] : numbers)
+        if (d.has(field))
+            box->setValue(value);  // the box keeps it within its limits
     if (d.has(F::DashChartShown))
         Form->DashChart->setVisible(s.DashChartShown != 0);
     if (d.has(F::Grid)) {

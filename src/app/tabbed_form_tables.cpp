@@ -42,12 +42,8 @@ QWidget* TTabbedForm::buildTablesPage()
     formui::bindFinish(TabMoreImg_ani, this, &TTabbedForm::TabMoreImg_aniFinish);
     formui::addToBar(f.topRow, TabMore_rect);
 
-    TabOpen_rect = formui::pictureButton(f.top, QStringLiteral("TabOpen_rect"), QStringLiteral("⇧"), QStringLiteral("Open"), 0);
-    TabSave_rect = formui::pictureButton(f.top, QStringLiteral("TabSave_rect"), QStringLiteral("⇩"), QStringLiteral("Save"), 1);
-    bindFileCommand(TabOpen_rect, QStringLiteral("TabOpen_ani"));
-    bindFileCommand(TabSave_rect, QStringLiteral("TabSave_ani"));
-    formui::addToBar(f.topRow, TabOpen_rect);
-    formui::addToBar(f.topRow, TabSave_rect);
+    TabOpen_rect = addFileCommand(f.top, f.topRow, QStringLiteral("TabOpen_rect"), QStringLiteral("TabOpen_ani"), 0);
+    TabSave_rect = addFileCommand(f.top, f.topRow, QStringLiteral("TabSave_rect"), QStringLiteral("TabSave_ani"), 1);
 
     Table_tabcontrol = new QTabWidget(f.page);
     Table_tabcontrol->setObjectName(QStringLiteral("Table_tabcontrol"));
@@ -92,7 +88,7 @@ QWidget* TTabbedForm::buildTablesPage()
     form->addRow(Defaults_rct);
     TabMoreLayout_ani = formui::fadeAnimation(panel, QStringLiteral("TabMoreLayout_ani"), 0, 0.95);
     formui::bindFinish(TabMoreLayout_ani, this, &TTabbedForm::TabMoreLayout_aniFinish);
-    stack->addWidget(panel, 0, 0, Qt::AlignRight | Qt::AlignTop);
+    stack->addWidget(panel, 0, 0, Qt::AlignLeft | Qt::AlignTop);  // leaves the zoom toggle free
     chartColumn->addLayout(stack, 1);
 
     Table_tabcontrol->addTab(chartTab, QStringLiteral("Table"));

@@ -7,17 +7,11 @@
 #include "platform/errors.h"
 
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFile>
-#include <QLocale>
 #include <QSaveFile>
 
 namespace {
 
-// The cell each setting box of Init shows, in the order Init gets the boxes.
-constexpr std::array<int, 8> kBoxCells = {260, 261, 262, 256, 257, 258, 259, 263};
-// The reverse: the box of cells 256..263.
-constexpr std::array<int, 8> kBoxOfCell = {3, 4, 5, 6, 0, 1, 2, 7};
 constexpr std::array<qint16, kSettingCellCount> kSettingDefaults = {4, 5, 128, 64, 128, 0, 128, 255};
 
 }  // namespace
@@ -70,26 +64,6 @@ void Table::ResetParameters(qint32)
 {
     for (int i = 0; i < kSettingCellCount; ++i)
         SetCell(kFirstSettingCell + i, kSettingDefaults[i]);
-}
-
-void Table::ParametersToControls(qint32)
-{
-    for (int i = 0; i < kSettingCellCount; ++i) {
-        if (QDoubleSpinBox* box = SettingBoxes[i]) {
-            const QString text = settingText(kBoxCells[i], static_cast<qint16>(GetCell(kBoxCells[i])));
-            box->setValue(QLocale().toDouble(text));
-        }
-    }
-}
-
-void Table::ControlsToParameters(qint32)
-{
-    // In cell order, so a bad smoothing text leaves 256..260 taken and 261..263 as they were.
-    for (int i = 0; i < kSettingCellCount; ++i) {
-        const int cell = kFirstSettingCell + i;
-        if (QDoubleSpinBox* box = SettingBoxes[kBoxOfCell[i]])
-            SetCell(cell, settingValue(cell, box->cleanText()));
-    }
 }
 
 void Table::LoadPreset(Preset Item)

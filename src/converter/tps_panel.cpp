@@ -51,7 +51,7 @@ int tagOf(QObject* sender)
 
 }  // namespace
 
-TpsPanel::TpsPanel(QWidget* parent) : QWidget(parent)
+TTpsPanel::TTpsPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TpsPanel"));
     ChooseButtons = new QButtonGroup(this);
@@ -60,9 +60,10 @@ TpsPanel::TpsPanel(QWidget* parent) : QWidget(parent)
 
     auto* layout = new QVBoxLayout(this);
     buildStrips();
-    layout->addWidget(Out1Rect);
-    layout->addWidget(LayoutOUT2);
-    layout->addWidget(LayoutAT);
+    auto* strips = new QHBoxLayout;
+    for (QWidget* w : {static_cast<QWidget*>(Out1Rect), LayoutOUT2, LayoutAT})
+        strips->addWidget(w, 1, Qt::AlignTop);
+    layout->addLayout(strips);
 
     auto* settingsRow = new QHBoxLayout;
     settingsRow->addWidget(addSelector(TpsControl::Settings_rb, QString(), this));
@@ -85,6 +86,9 @@ TpsPanel::TpsPanel(QWidget* parent) : QWidget(parent)
     PlusBtn->setProperty("tag", 1);
     stepRow->addWidget(MinusBtn);
     stepRow->addWidget(PlusBtn);
+    // The rows below the strips stand on the dark page.
+    Layout10->setStyleSheet(QStringLiteral("QRadioButton { color: white; }"));
+    selector(TpsControl::Settings_rb)->setStyleSheet(QStringLiteral("QRadioButton { color: white; }"));
     layout->addWidget(Layout10);
 
     InCounts_CheckBox = new QCheckBox(QStringLiteral("N"), this);
@@ -128,9 +132,9 @@ TpsPanel::TpsPanel(QWidget* parent) : QWidget(parent)
     Out1Rect->installEventFilter(this);
 }
 
-TpsPanel::~TpsPanel() = default;
+TTpsPanel::~TTpsPanel() = default;
 
-QRadioButton* TpsPanel::addSelector(TpsControl Control, const QString& Caption, QWidget* Parent)
+QRadioButton* TTpsPanel::addSelector(TpsControl Control, const QString& Caption, QWidget* Parent)
 {
     auto* rb = new QRadioButton(Caption, Parent);
     rb->setObjectName(tpsControlName(Control));
@@ -139,63 +143,70 @@ QRadioButton* TpsPanel::addSelector(TpsControl Control, const QString& Caption, 
     return rb;
 }
 
-void TpsPanel::buildStrips()
+void TTpsPanel::addSelectors(QWidget* Parent, QBoxLayout* Layout, std::initializer_list<SelectorSpec> Specs)
+{
+    for (const SelectorSpec& spec : Specs)
+        Layout->addWidget(addSelector(spec.control, QString::fromUtf8(spec.caption), Parent));
+}
+
+// A strip: its live voltage on top, then the selectors of its output.
+QVBoxLayout* TTpsPanel::stripColumn(QFrame* Strip, QLabel*& Label, const char* LabelName)
+{
+    auto* column = new QVBoxLayout(Strip);
+    Label = new QLabel(QStringLiteral("0V"), Strip);
+    Label->setObjectName(QLatin1String(LabelName));
+    column->addWidget(Label);
+    return column;
+}
+
+// The OUT2 and AT strips sit in layouts of their own, which the presets disable.
+QFrame* TTpsPanel::wrappedStrip(QWidget*& Wrapper, const char* WrapperName, const char* Name, const char* Fill)
+{
+    Wrapper = box(WrapperName, this);
+    auto* outer = new QVBoxLayout(Wrapper);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QFrame* frame = strip(Name, Fill, Wrapper);
+    outer->addWidget(frame);
+    return frame;
+}
+
+QList<QWidget*> TTpsPanel::revealedSelectors() const
 {
     using C = TpsControl;
-    const auto column = [](QWidget* parent, QLabel*& label, const char* labelName) {
-        auto* v = new QVBoxLayout(parent);
-        label = new QLabel(QStringLiteral("0V"), parent);
-        label->setObjectName(QLatin1String(labelName));
-        v->addWidget(label);
-        return v;
-    };
+    return {Layout44, Layout45, selector(C::RB_AT), selector(C::RB_AT_AlphaMax), selector(C::RB_AT_AlphaMin),
+            selector(C::RB_AT_MIN)};
+}
 
+void TTpsPanel::buildStrips()
+{
+    using C = TpsControl;
     Out1Rect = strip("Out1Rect", "#BCCEE4", this);
-    QVBoxLayout* out1 = column(Out1Rect, Out1_lbl, "Out1_lbl");
+    QVBoxLayout* out1 = stripColumn(Out1Rect, Out1_lbl, "Out1_lbl");
     Layout44 = box("Layout44", Out1Rect);
-    auto* l44 = new QVBoxLayout(Layout44);
-    l44->addWidget(addSelector(C::RB_OUT1_MIN, "min=0.00V", Layout44));
-    l44->addWidget(addSelector(C::RB_OUT1, "hyst=0.00V", Layout44));
-    l44->addWidget(addSelector(C::Rb_Out1_AlphaMin, QString::fromUtf8("αmin=0°"), Layout44));
-    l44->addWidget(addSelector(C::RbHyst2, QString::fromUtf8("αhyst=24,5°"), Layout44));
-    l44->addWidget(addSelector(C::Track1MaxRB, "lim=0.00V", Layout44));
+    addSelectors(Layout44, new QVBoxLayout(Layout44),
+                 {{C::RB_OUT1_MIN, "min=0.00V"}, {C::RB_OUT1, "hyst=0.00V"}, {C::Rb_Out1_AlphaMin, "αmin=0°"},
+                  {C::RbHyst2, "αhyst=24,5°"}, {C::Track1MaxRB, "lim=0.00V"}});
     out1->addWidget(Layout44);
 
-    LayoutOUT2 = box("LayoutOUT2", this);
-    auto* out2Outer = new QVBoxLayout(LayoutOUT2);
-    out2Outer->setContentsMargins(0, 0, 0, 0);
-    Out2Rect = strip("Out2Rect", "#B3D6A4", LayoutOUT2);
-    out2Outer->addWidget(Out2Rect);
-    QVBoxLayout* out2 = column(Out2Rect, Out2_lbl, "Out2_lbl");
+    Out2Rect = wrappedStrip(LayoutOUT2, "LayoutOUT2", "Out2Rect", "#B3D6A4");
+    QVBoxLayout* out2 = stripColumn(Out2Rect, Out2_lbl, "Out2_lbl");
     Layout45 = box("Layout45", Out2Rect);
-    auto* l45 = new QVBoxLayout(Layout45);
-    l45->addWidget(addSelector(C::Track2MinRB, "min=0.00V", Layout45));
-    l45->addWidget(addSelector(C::RB_OUT_WOT_K, "wot=0.00V", Layout45));
-    l45->addWidget(addSelector(C::Alpha2RB, QString::fromUtf8("αmin=15.0°"), Layout45));
-    l45->addWidget(addSelector(C::RB_AlphaWot, QString::fromUtf8("αwot=15.0°"), Layout45));
-    l45->addWidget(addSelector(C::RB_OUT2_MaxAlpha, QString::fromUtf8("αmax=90.0°"), Layout45));
-    l45->addWidget(addSelector(C::Track2MaxRB, "lim=0.00V", Layout45));
+    addSelectors(Layout45, new QVBoxLayout(Layout45),
+                 {{C::Track2MinRB, "min=0.00V"}, {C::RB_OUT_WOT_K, "wot=0.00V"}, {C::Alpha2RB, "αmin=15.0°"},
+                  {C::RB_AlphaWot, "αwot=15.0°"}, {C::RB_OUT2_MaxAlpha, "αmax=90.0°"}, {C::Track2MaxRB, "lim=0.00V"}});
     out2->addWidget(Layout45);
 
-    LayoutAT = box("LayoutAT", this);
-    auto* atOuter = new QVBoxLayout(LayoutAT);
-    atOuter->setContentsMargins(0, 0, 0, 0);
-    RectangleAT = strip("RectangleAT", "#E2E1E1", LayoutAT);
-    atOuter->addWidget(RectangleAT);
-    QVBoxLayout* at = column(RectangleAT, At_lbl, "At_lbl");
-    at->addWidget(addSelector(C::RB_AT_MIN, "min=0.00V", RectangleAT));
-    at->addWidget(addSelector(C::RB_AT, "max=0.00V", RectangleAT));
-    at->addWidget(addSelector(C::RB_AT_AlphaMin, QString::fromUtf8("αmin=15.0°"), RectangleAT));
-    at->addWidget(addSelector(C::RB_AT_AlphaMax, QString::fromUtf8("αmax=15.0°"), RectangleAT));
+    RectangleAT = wrappedStrip(LayoutAT, "LayoutAT", "RectangleAT", "#E2E1E1");
+    addSelectors(RectangleAT, stripColumn(RectangleAT, At_lbl, "At_lbl"),
+                 {{C::RB_AT_MIN, "min=0.00V"}, {C::RB_AT, "max=0.00V"}, {C::RB_AT_AlphaMin, "αmin=15.0°"},
+                  {C::RB_AT_AlphaMax, "αmax=15.0°"}});
 
     // Only the angle offset and the preset list can be chosen until the selectors are revealed.
-    for (QWidget* w : {static_cast<QWidget*>(Layout44), static_cast<QWidget*>(Layout45),
-                       static_cast<QWidget*>(selector(C::RB_AT)), static_cast<QWidget*>(selector(C::RB_AT_AlphaMax)),
-                       static_cast<QWidget*>(selector(C::RB_AT_AlphaMin)), static_cast<QWidget*>(selector(C::RB_AT_MIN))})
+    for (QWidget* w : revealedSelectors())
         w->hide();
 }
 
-void TpsPanel::buildChart()
+void TTpsPanel::buildChart()
 {
     TracksChart = new QCustomPlot(this);
     TracksChart->setObjectName(QStringLiteral("TracksChart"));
@@ -222,12 +233,12 @@ void TpsPanel::buildChart()
     }
 }
 
-void TpsPanel::SetTable(Table* Table_)
+void TTpsPanel::SetTable(Table* Table_)
 {
     TableComp = Table_;
 }
 
-void TpsPanel::ShowTpsParams()
+void TTpsPanel::ShowTpsParams()
 {
     if (!TableComp)
         return;
@@ -250,14 +261,14 @@ void TpsPanel::ShowTpsParams()
     TracksChart->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void TpsPanel::SetBusyIndicator(bool On)
+void TTpsPanel::SetBusyIndicator(bool On)
 {
     CalibrationAniRect->setVisible(On);
     if (BtAniIndicator)
         BtAniIndicator->setVisible(On);
 }
 
-void TpsPanel::MinusBtnClick(QObject* Sender)
+void TTpsPanel::MinusBtnClick(QObject* Sender)
 {
     if (!TableComp)
         return;
@@ -276,7 +287,7 @@ void TpsPanel::MinusBtnClick(QObject* Sender)
     ShowTpsParams();
 }
 
-void TpsPanel::MinusBtnMouseDown(QObject* Sender)
+void TTpsPanel::MinusBtnMouseDown(QObject* Sender)
 {
     PlusMinusTicks = 0;
     PlusMinusDirection = tagOf(Sender);
@@ -284,7 +295,7 @@ void TpsPanel::MinusBtnMouseDown(QObject* Sender)
     TimerPlusMinusButtons->start();
 }
 
-void TpsPanel::TimerPlusMinusButtonsTimer()
+void TTpsPanel::TimerPlusMinusButtonsTimer()
 {
     ++PlusMinusTicks;
     if (PlusMinusTicks < kFirstRepeatTick)
@@ -299,13 +310,13 @@ void TpsPanel::TimerPlusMinusButtonsTimer()
         MinusBtnClick(PlusBtn);
 }
 
-void TpsPanel::MinusBtnMouseUp()
+void TTpsPanel::MinusBtnMouseUp()
 {
     TimerPlusMinusButtons->stop();
     sendSet();
 }
 
-void TpsPanel::sendSet()
+void TTpsPanel::sendSet()
 {
     if (!TableComp)
         return;
@@ -314,7 +325,7 @@ void TpsPanel::sendSet()
     TableComp->SendTpsParamsUpdate();
 }
 
-void TpsPanel::SettingsComboChange()
+void TTpsPanel::SettingsComboChange()
 {
     if (!TableComp)
         return;
@@ -333,7 +344,7 @@ void TpsPanel::SettingsComboChange()
     sendSet();
 }
 
-void TpsPanel::Rectangle16Click()
+void TTpsPanel::Rectangle16Click()
 {
     ++ExpertClicks;
     if (ExpertClicks <= kExpertClicks)
@@ -345,39 +356,36 @@ void TpsPanel::Rectangle16Click()
         setPresetVisible(i, true);
 }
 
-void TpsPanel::InCounts_CheckBoxChange()
+void TTpsPanel::InCounts_CheckBoxChange()
 {
     ShowTpsParams();
 }
 
-void TpsPanel::Out1RectClick()
+void TTpsPanel::Out1RectClick()
 {
     if (Out1Clicks > kRevealClicks)
         return;
     ++Out1Clicks;
     if (Out1Clicks != kRevealClicks + 1)
         return;
-    using C = TpsControl;
-    for (QWidget* w : {static_cast<QWidget*>(Layout44), static_cast<QWidget*>(Layout45),
-                       static_cast<QWidget*>(selector(C::RB_AT)), static_cast<QWidget*>(selector(C::RB_AT_AlphaMax)),
-                       static_cast<QWidget*>(selector(C::RB_AT_AlphaMin)), static_cast<QWidget*>(selector(C::RB_AT_MIN))})
+    for (QWidget* w : revealedSelectors())
         w->show();
 }
 
-void TpsPanel::setPresetVisible(int Item, bool Visible)
+void TTpsPanel::setPresetVisible(int Item, bool Visible)
 {
     PresetVisible[Item] = Visible;
     if (auto* view = qobject_cast<QListView*>(SettingsCombo->view()))
         view->setRowHidden(Item, !Visible);
 }
 
-void TpsPanel::OfferOnlyMine()
+void TTpsPanel::OfferOnlyMine()
 {
     for (int i = 1; i < kPresetCount; ++i)
         setPresetVisible(i, false);
 }
 
-void TpsPanel::OfferPresets(int DeviceCode)
+void TTpsPanel::OfferPresets(int DeviceCode)
 {
     SettingsCombo->setEnabled(true);
     selector(TpsControl::Settings_rb)->setEnabled(true);
@@ -389,7 +397,7 @@ void TpsPanel::OfferPresets(int DeviceCode)
         RectangleAT->hide();
 }
 
-void TpsPanel::ReadTabAction(int Tag)
+void TTpsPanel::ReadTabAction(int Tag)
 {
     if (!TableComp || Tag < 0 || Tag > 3)
         return;
@@ -407,7 +415,7 @@ void TpsPanel::ReadTabAction(int Tag)
         SetBusyIndicator(false);
 }
 
-bool TpsPanel::eventFilter(QObject* Watched, QEvent* Event)
+bool TTpsPanel::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == Out1Rect && Event->type() == QEvent::MouseButtonRelease)
         Out1RectClick();

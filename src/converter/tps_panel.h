@@ -5,9 +5,12 @@
 // widget forwards events to them and draws what they return.
 #include "converter/tps_params.h"
 
+#include <QList>
 #include <QWidget>
 #include <array>
+#include <initializer_list>
 
+class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -18,13 +21,14 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class QVBoxLayout;
 class Table;
 
-class TpsPanel : public QWidget {
+class TTpsPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit TpsPanel(QWidget* parent = nullptr);
-    ~TpsPanel() override;
+    explicit TTpsPanel(QWidget* parent = nullptr);
+    ~TTpsPanel() override;
 
     void SetTable(Table* TableComp);
 
@@ -94,9 +98,18 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    struct SelectorSpec {
+        TpsControl control;
+        const char* caption;  // the design's caption until the first redraw
+    };
     void buildStrips();
     void buildChart();
     QRadioButton* addSelector(TpsControl Control, const QString& Caption, QWidget* Parent);
+    void addSelectors(QWidget* Parent, QBoxLayout* Layout, std::initializer_list<SelectorSpec> Specs);
+    QVBoxLayout* stripColumn(QFrame* Strip, QLabel*& Label, const char* LabelName);
+    QFrame* wrappedStrip(QWidget*& Wrapper, const char* WrapperName, const char* Name, const char* Fill);
+    // Hidden until the eleventh click on the OUT1 strip.
+    QList<QWidget*> revealedSelectors() const;
     void setPresetVisible(int Item, bool Visible);
     void sendSet();
 

@@ -2,12 +2,11 @@
 
 #include "app/core/broadcaster.h"
 #include "platform/dialogs.h"
-#include "test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,10 +39,7 @@ class FileBrowserWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // One folder per test: ctest runs them side by side.
-        const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        QDir dir(testsupport::outputDir(QStringLiteral("file_frm/") + QString::fromLatin1(test)));
-        dir.removeRecursively();
+        QDir dir(scratch.path());
         dir.mkpath(QStringLiteral("sub"));
         for (const char* name : {"b.tab", "a.tab", "a.log", "c.TAB"}) {
             QFile f(dir.filePath(QString::fromLatin1(name)));
@@ -77,6 +73,7 @@ protected:
         return found.isEmpty() ? nullptr : found.first();
     }
 
+    QTemporaryDir scratch;
     QString folder;
     QString workFolder;
     quint8 language = 1;
@@ -120,6 +117,15 @@ TEST_F(FileBrowserWindow, FolderClickEntersAndBackReturns)
     window.Back_btnClick();
     EXPECT_EQ(window.Browse.CurrentPath, folder);
     EXPECT_TRUE(child<QPushButton>("Back_btn")->isEnabled());
+}
+
+TEST_F(FileBrowserWindow, HardwareBackKeyGoesUp)
+{
+    window.ShowOpenDialog(QStringLiteral("tab"));
+    window.FileItemClick(item(QStringLiteral("sub")));
+    QTest::keyClick(&window, Qt::Key_Back);
+    EXPECT_EQ(window.Browse.CurrentPath, folder);
+    EXPECT_TRUE(window.isVisible());
 }
 
 TEST_F(FileBrowserWindow, BackStopsAtTheRoot)

@@ -47,6 +47,20 @@ TEST_F(TabbedFormTest, SteadyToastStandsAtFullOpacityOverTheWindowWidth)
     EXPECT_EQ(form->ToastLayout->width(), form->centralWidget()->width());
 }
 
+TEST_F(TabbedFormTest, SteadyToastStopsARunningFade)
+{
+    showForm();
+    platform::Animation::setZeroDuration(false);  // a real fade with its 0.5 s wait
+    form->ToastMessage_Off(QStringLiteral("Saved"));
+    ASSERT_TRUE(settle([&] { return form->ToastAnimation->isRunning(); }));
+    form->ToastMessage_On(QStringLiteral("Writing"));
+    ASSERT_TRUE(settle([&] { return form->MsgText->text() == QLatin1String("Writing"); }));
+    EXPECT_FALSE(form->ToastAnimation->isRunning());
+    EXPECT_EQ(platform::opacity(form->ToastLayout), 1.0);
+    testsupport::waitUntil([] { return false; }, 900);  // past the end the fade would have had
+    EXPECT_EQ(platform::opacity(form->ToastLayout), 1.0);
+}
+
 TEST_F(TabbedFormTest, LanguageButtonSwitchesBetweenRussianAndEnglish)
 {
     showForm();
@@ -183,6 +197,9 @@ TEST_F(TabbedFormTest, ThrottleOpensTheTpsSetupOnlyWhileTheStreamIsStopped)
     click("BackButton_rect");
     EXPECT_TRUE(form->TPS_Setup_layout->isHidden());
     EXPECT_TRUE(form->BackButton_rect->isHidden());
+
+    click("TPSAngle_numbox");  // the angle box opens it too
+    EXPECT_TRUE(settle([&] { return !form->TPS_Setup_layout->isHidden(); }));
 }
 
 TEST_F(TabbedFormTest, SetupPanelsCloseTogetherOnAnyOkButton)
@@ -265,6 +282,17 @@ TEST_F(TabbedFormTest, SaveCommandsProposeADateTimeName)
             << browser.ChosenFileName.toStdString();
     }
     File_frm = nullptr;
+}
+
+TEST_F(TabbedFormTest, CommandsBeforeTheStartUpTouchNoMissingComponent)
+{
+    // Not shown: nothing has been created yet.
+    form->SaveAll_aniFinish(form->SaveAll_ani);
+    for (platform::Animation* a : form->FileAnis)
+        form->TabOpen_aniFinish(a);
+    form->FormClose();
+    EXPECT_EQ(form->TableComp, nullptr);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
 }  // namespace

@@ -22,9 +22,7 @@ protected:
     void SetUp() override
     {
         showForm();
-        dialogs.clear();  // the missing state file
-        panel = new TpsPanel(form->TpsPanel);
-        panel->SetTable(form->TableComp.get());
+        panel = form->TpsControls;
     }
     void send(qint32 id)
     {
@@ -47,24 +45,23 @@ protected:
                 items << i;
         return items;
     }
-    TpsPanel* panel = nullptr;
+    TTpsPanel* panel = nullptr;
     platform::VirtualClock clock;
     platform::ScopedClock scopedClock{clock};
 };
 
 TEST_F(MessageHandlerTest, StreamStartLocksTheParameterControlsAndStopUnlocks)
 {
-    QStringList names{"DashWriteTab_rect", "DashReadTab_rect", "WriteTab_rect", "ReadTab_rect"};
-    for (const QString& name : names)
-        (new QWidget(form->TabItem1))->setObjectName(name);
-    names << "ComboBoxO2";
+    const QStringList names{"DashWriteTab_rect", "DashReadTab_rect", "WriteTab_rect", "ReadTab_rect", "ComboBoxO2"};
+    // Straight to the window: the log component behind it on the bus would need a link.
     TLogStartMessage start;
-    form->Broadcaster->Broadcast(start);
+    form->Dispatch(start);
     for (const QString& name : names)
         EXPECT_FALSE(form->findChild<QWidget*>(name)->isEnabled()) << name.toStdString();
     form->Start_img->hide();
     form->Stop_img->show();
-    send(MSG_LOG_STOP);
+    TBroadcastMessage stop{MSG_LOG_STOP};
+    form->Dispatch(stop);
     for (const QString& name : names)
         EXPECT_TRUE(form->findChild<QWidget*>(name)->isEnabled()) << name.toStdString();
     EXPECT_FALSE(form->Start_img->isHidden());
@@ -159,7 +156,7 @@ TEST_F(MessageHandlerTest, AcceptedVersionWithTheDashboardStoppedReadsTheParamet
     connectWith({4, 0, 0x12});
     EXPECT_EQ(form->MTabControl->currentIndex(), 3);
     // No converter behind the link: the read was tried and reported its failure.
-    EXPECT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(settle([&] { return !dialogs.messages().isEmpty(); }));
 }
 
 TEST_F(MessageHandlerTest, RefusedVersionWritesTheDiagnostics)

@@ -30,10 +30,13 @@ protected:
         platform::Animation::setZeroDuration(false);
     }
 
+    // Shows the window; the notice of a start without config.cfg is dropped (the state file has
+    // tests of its own).
     void showForm()
     {
         form->show();
         ASSERT_TRUE(form->InitDone());
+        dialogs.clear();
     }
 
     template <class T>

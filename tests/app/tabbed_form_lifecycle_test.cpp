@@ -4,6 +4,7 @@
 #include "link/rxtx.h"
 #include "log/tab_grid.h"
 #include "log/tovix_log.h"
+#include "platform/bluetooth.h"
 #include "platform/chart_base.h"
 #include "platform/clock.h"
 #include "tabbed_form_fixture.h"
@@ -59,6 +60,31 @@ TEST_F(TabbedFormTest, StartUpBuildsTheComponentsInOrderAndSubscribesWindowLinkW
     EXPECT_EQ(form->ChannelRects[0]->fillColour(), QColor(0xFFCD5C5C));
 }
 
+TEST_F(TabbedFormTest, AFailingStartUpIsShownAndLeavesTheRestUnbuiltAndUnsaved)
+{
+    platform::registerBluetoothBackend(QStringLiteral("failing-adapter"), []() -> std::unique_ptr<platform::TBluetooth> {
+        throw platform::Exception(QStringLiteral("no adapter"));
+    });
+    const QByteArray saved = qgetenv("CONVERTER_LINK");
+    qputenv("CONVERTER_LINK", "failing-adapter");
+    form->show();
+    qputenv("CONVERTER_LINK", saved);
+
+    EXPECT_EQ(dialogs.messages(), QStringList{"MainForm_INIT:\nno adapter"});
+    EXPECT_TRUE(form->InitDone());
+    EXPECT_EQ(form->BtMethod, nullptr);
+    EXPECT_EQ(form->RxTx, nullptr);
+    EXPECT_EQ(form->TableComp, nullptr);
+    EXPECT_EQ(form->Log, nullptr);
+    // Commands that need the components do nothing; closing cancels nothing and saves nothing.
+    form->SaveAll_aniFinish(form->SaveAll_ani);
+    platform::VirtualClock clock;
+    platform::ScopedClock scoped(clock);
+    form->close();
+    EXPECT_EQ(clock.sleeps(), std::vector<qint64>{200});
+    EXPECT_EQ(dialogs.messages().size(), 1);
+}
+
 TEST_F(TabbedFormTest, ShowingAgainBuildsNothingTwice)
 {
     showForm();
@@ -71,6 +97,16 @@ TEST_F(TabbedFormTest, ShowingAgainBuildsNothingTwice)
     EXPECT_EQ(form->Log.get(), log);
     EXPECT_EQ(bus->subscribers().size(), 3u);
     EXPECT_TRUE(form->LogSetup_layt->isHidden()) << "a shown window runs its show steps again";
+}
+
+TEST_F(TabbedFormTest, RestoringFromMinimisedKeepsOpenPanelsOpen)
+{
+    showForm();
+    form->LogSetup_layt->show();
+    form->showMinimized();
+    form->showNormal();
+    testsupport::waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(form->LogSetup_layt->isHidden());
 }
 
 TEST_F(TabbedFormTest, ClosingBeforeTheStartUpStopsAndSavesNothing)
@@ -99,7 +135,6 @@ TEST_F(TabbedFormTest, ClosingStopsTheStreamWaitsCancelsSavesAndWaits)
         form = std::make_unique<TTabbedForm>();
         form->ProgramStateFile = scratch.filePath(QStringLiteral("config.cfg"));
         showForm();
-        dialogs.clear();  // the first start reports the missing state file
         if (c.streamRunning)
             click("StartStop_rect");
         EXPECT_EQ(form->Stop_img->isHidden(), !c.streamRunning);
@@ -136,6 +171,13 @@ TEST_F(TabbedFormTest, PicturesOfThePages)
         const QString file = dir + QStringLiteral("/page%1_%2.png").arg(i).arg(QString::fromLatin1(pages[i]));
         EXPECT_TRUE(form->grab().save(file)) << file.toStdString();
     }
+    // The tables page with its settings panel open and a toast standing.
+    form->MTabControl->setCurrentIndex(1);
+    form->TabMore_layt->show();
+    platform::setOpacity(form->TabMore_layt, 0.95);
+    form->ToastMessage_On(QStringLiteral("Defaults"));
+    ASSERT_TRUE(settle([&] { return form->MsgText->text() == QLatin1String("Defaults"); }));
+    EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/page1_tables_panel_and_toast.png")));
 }
 
 }  // namespace

@@ -19,6 +19,12 @@ namespace {
 
 class StateFileTest : public TabbedFormTest {
 protected:
+    // Shows the window keeping what the start-up reported.
+    void startForm()
+    {
+        form->show();
+        ASSERT_TRUE(form->InitDone());
+    }
     void writeStateFile(const QByteArray& bytes)
     {
         QFile f(form->ProgramStateFile);
@@ -69,7 +75,7 @@ protected:
 
 TEST_F(StateFileTest, MissingFileIsReportedOnceAndTheDefaultsTaken)
 {
-    showForm();
+    startForm();
     EXPECT_EQ(dialogs.messages(),
               QStringList({QStringLiteral("SaveLoadProgramState_SaveError_1:\nФайл конфигурации отсутствует\n"
                                           "Config file does'n exist\n")}));
@@ -93,7 +99,7 @@ TEST_F(StateFileTest, HandMadeFileReachesTheControlsAndIsSavedBackUnchanged)
 {
     const QByteArray bytes = encodeProgramState(handMade());
     writeStateFile(bytes);
-    showForm();
+    startForm();
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_EQ(form->LanguageFlag, 1);
     EXPECT_EQ(child<QComboBox>("ComboBoxO2")->currentIndex(), 3);
@@ -124,7 +130,7 @@ TEST_F(StateFileTest, HandMadeFileReachesTheControlsAndIsSavedBackUnchanged)
 TEST_F(StateFileTest, FileCutInsideTheGridKeepsWhatWasReadAndDefaultsTheRest)
 {
     writeStateFile(encodeProgramState(handMade()).left(1000));
-    showForm();
+    startForm();
     EXPECT_EQ(dialogs.messages(), QStringList({QStringLiteral("SaveLoadProgramState_LoadError_2:\nStream read error")}));
     EXPECT_EQ(child<QComboBox>("ComboBoxO2")->currentIndex(), 3);
     EXPECT_EQ(child<QDoubleSpinBox>("MafPulsations_nbox")->value(), 12);
@@ -139,7 +145,7 @@ TEST_F(StateFileTest, FileCutInsideTheGridKeepsWhatWasReadAndDefaultsTheRest)
 
 TEST_F(StateFileTest, NumberBoxesAreSavedCutTowardZero)
 {
-    showForm();
+    startForm();
     auto* fast = child<QDoubleSpinBox>("Fast_nbox");
     auto* offset = child<QDoubleSpinBox>("O2Offset_numbox");
     fast->setDecimals(1);

@@ -1,21 +1,11 @@
 #include "converter/setting_boxes.h"
+#include "converter_test_support.h"
 #include "platform/errors.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
 
-namespace {
-
-class ScopedLocale {
-public:
-    explicit ScopedLocale(QLocale::Language language) : saved_(QLocale()) { QLocale::setDefault(QLocale(language)); }
-    ~ScopedLocale() { QLocale::setDefault(saved_); }
-
-private:
-    QLocale saved_;
-};
-
-}  // namespace
+using namespace convertertest;
 
 // Values at x.5 in exact arithmetic land just below it with the double 1.28 in extended
 // precision, so they round down where plain double arithmetic would round to even.

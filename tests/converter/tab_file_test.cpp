@@ -1,4 +1,5 @@
 #include "converter/tab_file.h"
+#include "converter_test_support.h"
 #include "converter/table.h"
 #include "platform/dialogs.h"
 #include "test_support.h"
@@ -8,22 +9,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-namespace {
-
-TpsSet standard()
-{
-    return *presetValues(static_cast<int>(Preset::NewStandard));
-}
-
-QString join(const TpsSet& s)
-{
-    QStringList parts;
-    for (qint16 v : s)
-        parts << QString::number(v);
-    return parts.join(QLatin1Char(' '));
-}
-
-}  // namespace
+using namespace convertertest;
 
 TEST(TabFileCodec, Names)
 {

@@ -1,4 +1,5 @@
 #include "converter/table.h"
+#include "converter_test_support.h"
 #include "platform/dialogs.h"
 #include "sim/sim_link.h"
 #include "test_support.h"
@@ -7,15 +8,9 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
-namespace {
+using namespace convertertest;
 
-QString join(const TpsSet& s)
-{
-    QStringList parts;
-    for (qint16 v : s)
-        parts << QString::number(v);
-    return parts.join(QLatin1Char(' '));
-}
+namespace {
 
 // The toasts a table reports, from any thread.
 class Toasts {
@@ -311,4 +306,23 @@ TEST_F(TableOnSimulatedConverter, WriteRefusedWhenNotConnected)
     EXPECT_FALSE(table.WriteRunning());
     EXPECT_EQ(dialogs.messages(), QStringList{"Converter is not connected"});
     EXPECT_TRUE(writes().isEmpty());
+}
+
+TEST_F(TableOnSimulatedConverter, BrokenLinkDuringAReadIsShownAndEndsInError)
+{
+    sim.faults().dropLinkAtCommand = "fiur";
+    const TpsSet before = table.TpsParams;
+    EXPECT_FALSE(table.ReadFromConverter());
+    EXPECT_EQ(join(table.TpsParams), join(before));
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(toasts.doneTexts(), QStringList{"Error"});
+}
+
+TEST_F(TableOnSimulatedConverter, BrokenLinkDuringAWriteIsReportedAsAPortError)
+{
+    sim.faults().dropLinkAfterBytes = 8 + 10;
+    table.WriteToConverter();
+    ASSERT_TRUE(finishWrite());
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(toasts.doneTexts(), QStringList{""});
 }

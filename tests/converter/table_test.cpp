@@ -1,4 +1,5 @@
 #include "converter/table.h"
+#include "converter_test_support.h"
 
 #include <QDoubleSpinBox>
 #include <QToolButton>
@@ -7,15 +8,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
+using namespace convertertest;
 
-QString join(const TpsSet& s)
-{
-    QStringList parts;
-    for (qint16 v : s)
-        parts << QString::number(v);
-    return parts.join(QLatin1Char(' '));
-}
+namespace {
 
 // The eight setting boxes, in the order Init takes them.
 class SettingBoxesFixture : public ::testing::Test {

@@ -59,7 +59,7 @@ protected:
     platform::ScriptedDialogs dialogs;
     platform::ScopedDialogs scopedDialogs{dialogs};
     Table table;
-    TpsPanel panel;
+    TTpsPanel panel;
 };
 
 }  // namespace
@@ -228,4 +228,32 @@ TEST_F(PanelOnSimulatedConverter, WriteButtonWritesAndSelectsMine)
     ASSERT_TRUE(testsupport::waitUntil([this] { return !table.WriteRunning(); }, 20000));
     EXPECT_EQ(sim.converter->parameters(), *presetValues(static_cast<int>(Preset::FiatStilo)));
     EXPECT_EQ(child<QComboBox>("SettingsCombo")->currentIndex(), 0);
+}
+
+TEST_F(PanelOnSimulatedConverter, PresetsOfferedByDeviceCode)
+{
+    const struct {
+        int code;
+        std::array<bool, kPresetCount> shown;
+        bool atPanel;
+    } cases[] = {
+        {3, {true, true, true, false, false, false}, true},
+        {4, {true, false, false, false, false, true}, true},
+        {9, {true, false, false, false, false, false}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        TTpsPanel fresh;
+        EXPECT_FALSE(fresh.SettingsCombo->isEnabled());
+        fresh.OfferOnlyMine();
+        for (int i = 1; i < kPresetCount; ++i)
+            EXPECT_FALSE(fresh.PresetItemVisible(i)) << i;
+        fresh.OfferPresets(c.code);
+        EXPECT_TRUE(fresh.SettingsCombo->isEnabled());
+        EXPECT_TRUE(fresh.Layout10->isEnabled());
+        EXPECT_TRUE(fresh.selector(TpsControl::Settings_rb)->isEnabled());
+        for (int i = 0; i < kPresetCount; ++i)
+            EXPECT_EQ(fresh.PresetItemVisible(i), c.shown[i]) << i;
+        EXPECT_EQ(!fresh.RectangleAT->isHidden(), c.atPanel);
+    }
 }

@@ -1,18 +1,16 @@
 #include "converter/tps_params.h"
+#include "converter_test_support.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <utility>
 
+using namespace convertertest;
+
 namespace {
 
 using Changes = std::initializer_list<std::pair<int, int>>;
-
-TpsSet standard()
-{
-    return *presetValues(static_cast<int>(Preset::NewStandard));
-}
 
 TpsSet with(TpsSet set, Changes changes)
 {
@@ -20,23 +18,6 @@ TpsSet with(TpsSet set, Changes changes)
         set[index] = static_cast<qint16>(value);
     return set;
 }
-
-QString join(const TpsSet& s)
-{
-    QStringList parts;
-    for (qint16 v : s)
-        parts << QString::number(v);
-    return parts.join(QLatin1Char(' '));
-}
-
-class ScopedLocale {
-public:
-    explicit ScopedLocale(QLocale::Language language) : saved_(QLocale()) { QLocale::setDefault(QLocale(language)); }
-    ~ScopedLocale() { QLocale::setDefault(saved_); }
-
-private:
-    QLocale saved_;
-};
 
 }  // namespace
 

@@ -1,11 +1,10 @@
 #include "app/core/file_browser.h"
 
-#include "test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -72,10 +71,7 @@ class FileBrowserFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // One folder per test: ctest runs them side by side.
-        const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        QDir dir(testsupport::outputDir(QStringLiteral("file_browser/") + QString::fromLatin1(test)));
-        dir.removeRecursively();
+        QDir dir(scratch.path());
         dir.mkpath(QStringLiteral("sub"));
         dir.mkpath(QStringLiteral("Alpha"));
         for (const char* name : {"b.tab", "a.tab", "b.TAB", "c.tab.bak", "d", ".hidden.tab"}) {
@@ -84,6 +80,7 @@ protected:
         }
         folder = dir.absolutePath();
     }
+    QTemporaryDir scratch;
     QString folder;
 };
 

@@ -1,11 +1,10 @@
 #include "app/core/program_state_codec.h"
 
-#include "test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -200,14 +199,11 @@ class ProgramStateFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // One folder per test: ctest runs them side by side.
-        const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        QDir dir(testsupport::outputDir(QStringLiteral("program_state/") + QString::fromLatin1(test)));
-        dir.removeRecursively();
-        dir.mkpath(QStringLiteral("."));
+        QDir dir(scratch.path());
         folder = dir.absolutePath();
     }
     QString path(const QString& name) const { return folder + QLatin1Char('/') + name; }
+    QTemporaryDir scratch;
     QString folder;
 };
 

@@ -1,0 +1,134 @@
+// The live stream's hot paths over a 24-hour log (50 frames a second: 4.32 million frames):
+// the whole frame path through the link's receive buffer, the O2 smoothing after a stop, and
+// the channels' memory.
+#include "link/bt_method.h"
+#include "link/rxtx.h"
+#include "log/frame_reader.h"
+#include "log/sample_channels.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype kDayFrames = 24LL * 3600 * 50;
+
+// Frames as the converter sends them: words that change from frame to frame, a valid CRC.
+QByteArray dayOfFrames(qsizetype frames)
+{
+    QByteArray bytes(frames * kLiveFrameSize, Qt::Uninitialized);
+    auto* p = reinterpret_cast<quint8*>(bytes.data());
+    for (qsizetype n = 0; n < frames; ++n, p += kLiveFrameSize) {
+        for (int w = 0; w < 8; ++w) {
+            const auto v = static_cast<quint16>((n * (w + 3) + w * 97) & 0x03FF);
+            p[2 * w] = v & 0xFF;
+            p[2 * w + 1] = v >> 8;
+        }
+        p[16] = p[17] = 0;
+        p[18] = LiveFrameCrc8(p, kLiveFrameSize - 1);
+    }
+    return bytes;
+}
+
+// A socket that hands out a prepared stream in pieces of the size a Bluetooth receive brings.
+class MemorySocket : public platform::TBluetoothSocket {
+public:
+    explicit MemorySocket(const QByteArray& data) : data_(data) {}
+    void Connect() override {}
+    void Close() override {}
+    void SendData(const QByteArray&) override {}
+    QByteArray ReceiveData(qint32) override
+    {
+        const qsizetype n = std::min<qsizetype>(kPiece, data_.size() - pos_);
+        QByteArray piece = data_.mid(pos_, n);
+        pos_ += n;
+        return piece;
+    }
+
+private:
+    static constexpr qsizetype kPiece = 1024;
+    const QByteArray& data_;
+    qsizetype pos_ = 0;
+};
+
+class MemoryAdapter : public platform::TBluetooth {
+public:
+    explicit MemoryAdapter(const QByteArray& data) : data_(data) {}
+    void SetEnabled(bool) override {}
+    bool Enabled() const override { return true; }
+    bool Connected() const override { return true; }
+    void DiscoverDevices(qint32) override {}
+    void SetSocketTimeout(qint32) override {}
+    std::shared_ptr<platform::TBluetoothDeviceList> PairedDevices() override { return nullptr; }
+    std::shared_ptr<platform::TBluetoothSocket> CreateClientSocket(const platform::TBluetoothDevicePtr&,
+                                                                   const QUuid&, bool) override
+    {
+        return std::make_shared<MemorySocket>(data_);
+    }
+
+private:
+    const QByteArray& data_;
+};
+
+void BM_FramePath24h(benchmark::State& state)
+{
+    const QByteArray stream = dayOfFrames(kDayFrames);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TBTMethod bt(nullptr, std::make_unique<MemoryAdapter>(stream));
+        bt.OpenServiceSocket(nullptr, platform::kSerialPortServiceUuid, false);
+        TRXTX link(&bt, nullptr);
+        TLogChannels channels;
+        platform::CancelToken stop;
+        TLiveFrameReader reader(link, channels, stop);
+        state.ResumeTiming();
+        for (qsizetype n = 0; n < kDayFrames; ++n) {
+            if (reader.ReadFrame(false) != TLiveFrameReader::Outcome::Appended) {
+                state.SkipWithError("a frame was not appended");
+                break;
+            }
+        }
+        state.PauseTiming();
+        benchmark::DoNotOptimize(channels.Live[7].last());
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kDayFrames);
+}
+BENCHMARK(BM_FramePath24h)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SmoothO2_24h(benchmark::State& state)
+{
+    SampleChannel o2, smoothed;
+    for (qsizetype i = 0; i < kDayFrames; ++i) {
+        o2.append(static_cast<qint32>((i * 7) % 256));
+        smoothed.append(0);
+    }
+    for (auto _ : state) {
+        SmoothMovingMean40(o2, smoothed, 30, kDayFrames - 20);
+        benchmark::DoNotOptimize(smoothed.at(kDayFrames / 2));
+    }
+    state.SetItemsProcessed(state.iterations() * kDayFrames);
+}
+BENCHMARK(BM_SmoothO2_24h)->Unit(benchmark::kMillisecond);
+
+void BM_ChannelMemory24h(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TLogChannels channels;
+        LogSample sample = GapSample();
+        for (qsizetype i = 0; i < kDayFrames; ++i) {
+            sample[0] = static_cast<qint32>(i);
+            channels.appendSample(sample);
+        }
+        state.counters["bytes_per_sample"] =
+            static_cast<double>(channels.memoryBytes()) / static_cast<double>(kDayFrames);
+    }
+    state.SetItemsProcessed(state.iterations() * kDayFrames);
+}
+BENCHMARK(BM_ChannelMemory24h)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,88 @@
+#include "log/live_frame.h"
+
+#include "log/o2_sensor.h"
+
+namespace {
+
+using CrcTable = std::array<quint8, 256>;
+
+constexpr CrcTable makeCrcTable()
+{
+    CrcTable table{};
+    for (int i = 0; i < 256; ++i) {
+        unsigned r = static_cast<unsigned>(i);
+        for (int bit = 0; bit < 8; ++bit)
+            r = (r & 0x80) ? ((r << 1) ^ 0x07) : (r << 1);
+        table[i] = static_cast<quint8>(r);
+    }
+    return table;
+}
+
+// kCrc[k][x]: the CRC of x followed by k zero bytes. The CRC is linear, so four bytes at a time
+// are kCrc[3][crc ^ b0] ^ kCrc[2][b1] ^ kCrc[1][b2] ^ kCrc[0][b3], with a quarter of the
+// dependent look-ups of one byte at a time.
+constexpr std::array<CrcTable, 4> makeSlicedTables()
+{
+    std::array<CrcTable, 4> tables{};
+    tables[0] = makeCrcTable();
+    for (int k = 1; k < 4; ++k)
+        for (int x = 0; x < 256; ++x)
+            tables[k][x] = tables[0][tables[k - 1][x]];
+    return tables;
+}
+
+constexpr std::array<CrcTable, 4> kCrc = makeSlicedTables();
+
+// The preset 0xFF followed by the appended zero byte of the register form comes to this
+// initial value of the table form.
+constexpr quint8 kCrcInit = 0xF3;
+
+quint16 wordAt(const quint8* frame, int word)
+{
+    return static_cast<quint16>(frame[2 * word] | (frame[2 * word + 1] << 8));
+}
+
+}  // namespace
+
+quint8 LiveFrameCrc8(const quint8* data, std::size_t count)
+{
+    quint8 crc = kCrcInit;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        crc = kCrc[3][crc ^ data[i]] ^ kCrc[2][data[i + 1]] ^ kCrc[1][data[i + 2]] ^ kCrc[0][data[i + 3]];
+    for (; i < count; ++i)
+        crc = kCrc[0][crc ^ data[i]];
+    return crc;
+}
+
+bool LiveFrameCrcMatches(const quint8* frame)
+{
+    return LiveFrameCrc8(frame, kLiveFrameSize - 1) == frame[kLiveFrameSize - 1];
+}
+
+std::array<quint16, 8> LiveFrameWords(const quint8* frame)
+{
+    std::array<quint16, 8> words{};
+    for (int w = 0; w < 8; ++w)
+        words[w] = wordAt(frame, w);
+    return words;
+}
+
+LogSample FrameSample(const quint8* frame, bool markerOn)
+{
+    static constexpr std::array<int, kLiveChannelCount> kWordOfLiveChannel{0, 1, 2, 4, 5, 3, 6, 7};
+    LogSample sample{};
+    for (int k = 0; k < kLiveChannelCount; ++k)
+        sample[liveSlot(k)] = wordAt(frame, kWordOfLiveChannel[k]);
+    sample[logSlot(kLogFrameByte0)] = frame[0];
+    sample[logSlot(kLogMarker)] = markerOn ? kMarkerValue : 0;
+    sample[logSlot(kLogO2)] = O2RawToSensorUnits(wordAt(frame, 2) >> 2, 0);
+    return sample;
+}
+
+LogSample GapSample()
+{
+    LogSample sample{};
+    sample[logSlot(kLogMarker)] = kGapMarkerValue;
+    return sample;
+}

@@ -1,0 +1,143 @@
+#include "log/log_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <cstring>
+#include <vector>
+
+namespace logfile {
+
+namespace {
+
+constexpr char kMarker[5] = {'T', 'o', 'V', 'i', 'X'};
+constexpr int kMarkerAt = 2;
+constexpr int kFormatAt = 10;
+// Records handled per write or read: large enough to make system calls rare, small enough
+// that the buffer stays in cache.
+constexpr qint64 kBlockRecords = 16384;
+
+}  // namespace
+
+QString completedName(const QString& name)
+{
+    return name.endsWith(QLatin1String(".log"), Qt::CaseSensitive) ? name : name + QLatin1String(".log");
+}
+
+void encodeHeader(qint32 tpsClosedCount, qint32 tpsOpenCount, uchar* out)
+{
+    std::memset(out, 0, kHeaderSize);
+    out[0] = uchar(tpsClosedCount);
+    out[1] = uchar(tpsOpenCount);
+    std::memcpy(out + kMarkerAt, kMarker, sizeof kMarker);
+    out[kFormatAt] = kFormat;
+}
+
+LogFileHeader decodeHeader(const uchar* in)
+{
+    LogFileHeader h;
+    h.TpsClosedCount = in[0];
+    h.TpsOpenCount = in[1];
+    if (std::memcmp(in + kMarkerAt, kMarker, sizeof kMarker) == 0) {
+        if (in[kFormatAt] == kFormat)
+            h.RecordSize = kRecordSize;
+        else
+            h.HeaderSize = kOldHeaderSize;
+    }
+    return h;
+}
+
+QString writeLogFile(const QString& path, qint32 tpsClosedCount, qint32 tpsOpenCount, qint64 count,
+                     const RecordEncoder& encode)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Error: You don't have permissions to write files in this directory.");
+    const auto writeFailed = [&file] {
+        file.cancelWriting();
+        return QStringLiteral("Can't write the log file: %1").arg(file.errorString());
+    };
+    std::vector<uchar> buffer(std::max<qint64>(kHeaderSize, std::min(count, kBlockRecords) * kRecordSize));
+    encodeHeader(tpsClosedCount, tpsOpenCount, buffer.data());
+    if (file.write(reinterpret_cast<const char*>(buffer.data()), kHeaderSize) != kHeaderSize)
+        return writeFailed();
+    for (qint64 first = 0; first < count; first += kBlockRecords) {
+        const qint64 n = std::min(kBlockRecords, count - first);
+        encode(first, n, buffer.data());
+        const qint64 bytes = n * kRecordSize;
+        if (file.write(reinterpret_cast<const char*>(buffer.data()), bytes) != bytes)
+            return writeFailed();
+    }
+    if (!file.flush())
+        return writeFailed();
+    if (!file.commit()) {
+        // Everything was written; only putting the new file in place of the old one failed.
+        if (file.error() == QFileDevice::RenameError)
+            return QStringLiteral("Can't delete file before saving");
+        return QStringLiteral("Can't write the log file: %1").arg(file.errorString());
+    }
+    return {};
+}
+
+QString readLogFile(const QString& path, const LogFileReader& reader, qint64 maxSamples)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    const auto readFailed = [&file] { return QStringLiteral("Can't read the log file: %1").arg(file.errorString()); };
+
+    // Reads up to `bytes`, as much as the file still holds; -1 on a read error.
+    const auto readFully = [&file](uchar* to, qint64 bytes) -> qint64 {
+        qint64 done = 0;
+        while (done < bytes) {
+            const qint64 got = file.read(reinterpret_cast<char*>(to) + done, bytes - done);
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            done += got;
+        }
+        return done;
+    };
+
+    uchar head[kOldHeaderSize] = {};
+    const qint64 got = readFully(head, kHeaderSize);
+    if (got < 0)
+        return readFailed();
+    LogFileHeader header;
+    qint64 records = 0;
+    if (got == kHeaderSize) {
+        header = decodeHeader(head);
+        records = std::max<qint64>(0, file.size() - header.HeaderSize) / header.RecordSize;
+        if (records > maxSamples)
+            return QStringLiteral("The log file \"%1\" is too large to load: %2 samples, at most %3 can be loaded.")
+                .arg(QDir::toNativeSeparators(path))
+                .arg(records)
+                .arg(maxSamples);
+    }
+    reader.Opened();
+    if (got < kHeaderSize)
+        return QStringLiteral("The file \"%1\" is too short to be a log: %2 bytes.")
+            .arg(QDir::toNativeSeparators(path))
+            .arg(got);
+    if (header.HeaderSize > kHeaderSize && readFully(head + kHeaderSize, header.HeaderSize - kHeaderSize) < 0)
+        return readFailed();
+    reader.Header(header, records);
+
+    std::vector<uchar> buffer(std::min(std::max<qint64>(records, 1), kBlockRecords) * header.RecordSize);
+    for (qint64 left = records; left > 0;) {
+        const qint64 want = std::min(left, kBlockRecords);
+        const qint64 bytes = readFully(buffer.data(), want * header.RecordSize);
+        if (bytes < 0)
+            return readFailed();
+        const qint64 n = bytes / header.RecordSize;
+        if (n > 0)
+            reader.Records(buffer.data(), n);
+        if (n < want)
+            break;  // the file shrank while it was read: keep what came whole
+        left -= n;
+    }
+    return {};
+}
+
+}  // namespace logfile

@@ -1,0 +1,84 @@
+#pragma once
+// The sample channels of the log: eight live channels (the live frame's words) and fourteen
+// log channels (the recorded log), each a growable array of signed 32-bit samples.
+//
+// A channel grows in fixed chunks, so appending never copies the samples already stored
+// (only the small chunk table grows) and a 24-hour log costs 88 bytes a sample plus at most
+// one part-filled chunk per channel.
+//
+// Threads: the log thread appends while the UI thread reads, smooths, plots, saves and loads.
+// Every access, reads included, holds TLogChannels::Lock; never hold it across a link read,
+// a wait or platform::synchronize.
+#include "log/live_frame.h"
+
+#include <QtGlobal>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class SampleChannel {
+public:
+    static constexpr int kChunkBits = 14;
+    static constexpr qsizetype kChunkSize = qsizetype(1) << kChunkBits;  // samples a chunk
+
+    SampleChannel() = default;
+    SampleChannel(const SampleChannel&) = delete;
+    SampleChannel& operator=(const SampleChannel&) = delete;
+
+    // Number of samples.
+    qsizetype size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Sample i, 0 <= i < size().
+    qint32 at(qsizetype i) const { return chunks_[i >> kChunkBits][i & (kChunkSize - 1)]; }
+    // Overwrites sample i, 0 <= i < size().
+    void set(qsizetype i, qint32 v) { chunks_[i >> kChunkBits][i & (kChunkSize - 1)] = v; }
+    // The newest sample; 0 when empty.
+    qint32 last() const { return size_ ? at(size_ - 1) : 0; }
+
+    void append(qint32 v)
+    {
+        if (tail_ == tailEnd_)
+            addChunk();
+        *tail_++ = v;
+        ++size_;
+    }
+    // Empties the channel and frees its memory.
+    void clear();
+    // Bytes held (chunks and chunk table), for memory accounting.
+    qsizetype memoryBytes() const;
+
+private:
+    void addChunk();
+
+    std::vector<std::unique_ptr<qint32[]>> chunks_;
+    qsizetype size_ = 0;
+    // Free part of the last chunk.
+    qint32* tail_ = nullptr;
+    qint32* tailEnd_ = nullptr;
+};
+
+class TLogChannels {
+public:
+    SampleChannel Live[kLiveChannelCount];
+    SampleChannel Log[kLogChannelCount];
+    // The channel lock: guards all 22 channels.
+    mutable std::mutex Lock;
+
+    // Appends one sample to each of the 22 channels (caller holds Lock).
+    void appendSample(const LogSample& sample);
+    // The channel behind a slot of LogSample: live 0..7, then log 0..13.
+    SampleChannel& slot(int s) { return s < kLiveChannelCount ? Live[s] : Log[s - kLiveChannelCount]; }
+    const SampleChannel& slot(int s) const
+    {
+        return s < kLiveChannelCount ? Live[s] : Log[s - kLiveChannelCount];
+    }
+    // Empties log channels 0..13, then live channels 0..7 (caller holds Lock).
+    void clear();
+    qsizetype memoryBytes() const;
+};
+
+// Centred moving mean of 40 samples: out[i] = (sum of o2[i-20 .. i+19]) / 40, truncated toward
+// zero, for start <= i < end. Nothing happens when start < 20. `end` is limited to the
+// samples that exist (o2 needs i + 19, out needs i), so a short channel is never read past
+// its end.
+void SmoothMovingMean40(const SampleChannel& o2, SampleChannel& out, qsizetype start, qsizetype end);

@@ -1,0 +1,41 @@
+#include "converter/table.h"
+#include "converter/tps_panel.h"
+#include "link/rxtx.h"
+#include "tabbed_form_fixture.h"
+
+#include <QComboBox>
+#include <QRadioButton>
+
+TEST_F(TabbedFormTest, TpsPanelStandsOnTheDashboardWithItsButtons)
+{
+    showForm();
+    for (const char* name : {"TpsPanel", "SettingsCombo", "PlusBtn", "MinusBtn", "TracksChart", "RbAlpha", "ReadTab_rect",
+                             "WriteTab_rect", "DashReadTab_rect", "DashWriteTab_rect", "DashEngineTemp_rect"})
+        EXPECT_NE(form->findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(form->TpsPanel, form->TpsControls);
+    EXPECT_TRUE(form->Layout44->isHidden());
+    EXPECT_TRUE(form->DashEngineTemp_rect->isHidden());
+}
+
+TEST_F(TabbedFormTest, ReadButtonWithoutConverterStillTakesTheShownValuesAsMine)
+{
+    showForm();
+    form->TableComp->TpsParams[16] = -125;
+    form->MTabControl->setCurrentIndex(1);
+    click("ReadTab_rect");
+    ASSERT_TRUE(settle([this] { return !dialogs.messages().isEmpty(); }));
+    EXPECT_EQ(dialogs.messages(), QStringList{"Converter is not connected"});
+    ASSERT_TRUE(settle([this] { return child<QComboBox>("SettingsCombo")->currentIndex() == 0; }));
+    EXPECT_EQ(form->TableComp->SavedTpsParams[16], -125);
+    EXPECT_EQ(child<QRadioButton>("RbAlpha")->text(), QString::fromUtf8("α=-12.5°"));
+}
+
+TEST_F(TabbedFormTest, WriteButtonWithoutConverterSaysSo)
+{
+    showForm();
+    form->MTabControl->setCurrentIndex(3);
+    click("DashWriteTab_rect");
+    ASSERT_TRUE(settle([this] { return !dialogs.messages().isEmpty(); }));
+    EXPECT_EQ(dialogs.messages(), QStringList{"Converter is not connected"});
+    EXPECT_FALSE(form->TableComp->WriteRunning());
+}

@@ -1,0 +1,111 @@
+#pragma once
+// A converter link under the test's control: the bytes the program is to receive, the writes it
+// made, and failures on cue. Silence lets the receive time-out pass on the process clock, so a
+// VirtualClock makes it instant.
+#include "platform/bluetooth.h"
+#include "platform/clock.h"
+
+#include <QByteArray>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace testlog {
+
+class ScriptedSocket : public platform::TBluetoothSocket {
+public:
+    void Connect() override {}
+    void Close() override {}
+    void SendData(const QByteArray& data) override
+    {
+        std::function<void(const QByteArray&)> hook;
+        {
+            std::lock_guard lock(mutex_);
+            if (failSend_)
+                throw platform::EBluetoothSocketException(QStringLiteral("Send failed"));
+            sent_.push_back(data);
+            hook = onSend_;
+        }
+        if (hook)
+            hook(data);
+    }
+    QByteArray ReceiveData(qint32 timeoutMs) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (!failReceive_.isEmpty())
+                throw platform::EBluetoothSocketException(failReceive_);
+            if (!pending_.isEmpty()) {
+                const QByteArray piece = pending_.left(kPiece);
+                pending_.remove(0, piece.size());
+                return piece;
+            }
+        }
+        platform::clock().sleepMs(timeoutMs);
+        return {};
+    }
+
+    void feed(const QByteArray& bytes)
+    {
+        std::lock_guard lock(mutex_);
+        pending_ += bytes;
+    }
+    // Runs for every write, after it was recorded (on the writer's thread).
+    void onSend(std::function<void(const QByteArray&)> hook)
+    {
+        std::lock_guard lock(mutex_);
+        onSend_ = std::move(hook);
+    }
+    // From now on receives raise with this text (empty: they work again).
+    void failReceive(const QString& text)
+    {
+        std::lock_guard lock(mutex_);
+        failReceive_ = text;
+    }
+    void failSend(bool on)
+    {
+        std::lock_guard lock(mutex_);
+        failSend_ = on;
+    }
+    std::vector<QByteArray> sent() const
+    {
+        std::lock_guard lock(mutex_);
+        return sent_;
+    }
+    qsizetype pendingBytes() const
+    {
+        std::lock_guard lock(mutex_);
+        return pending_.size();
+    }
+
+private:
+    static constexpr qsizetype kPiece = 512;
+    mutable std::mutex mutex_;
+    QByteArray pending_;
+    std::vector<QByteArray> sent_;
+    std::function<void(const QByteArray&)> onSend_;
+    QString failReceive_;
+    bool failSend_ = false;
+};
+
+// An adapter whose only socket is the scripted one.
+class ScriptedAdapter : public platform::TBluetooth {
+public:
+    explicit ScriptedAdapter(std::shared_ptr<ScriptedSocket> socket) : socket_(std::move(socket)) {}
+    void SetEnabled(bool) override {}
+    bool Enabled() const override { return true; }
+    bool Connected() const override { return true; }
+    void DiscoverDevices(qint32) override {}
+    void SetSocketTimeout(qint32) override {}
+    std::shared_ptr<platform::TBluetoothDeviceList> PairedDevices() override { return nullptr; }
+    std::shared_ptr<platform::TBluetoothSocket> CreateClientSocket(const platform::TBluetoothDevicePtr&,
+                                                                   const QUuid&, bool) override
+    {
+        return socket_;
+    }
+
+private:
+    std::shared_ptr<ScriptedSocket> socket_;
+};
+
+}  // namespace testlog
