@@ -20,6 +20,8 @@ const QByteArray kLiveStart = QByteArrayLiteral("fiusfiul");
 // A device that keeps streaming after the stop word is no converter: give up on it.
 constexpr qint64 kDrainLimitMs = 10000;
 constexpr int kDrainLimitBytes = 4096;
+// How long a stop on the UI thread serves the loop's UI steps before it leaves the join to later.
+constexpr int kStopWaitMs = 10000;
 // A loop that ends at once is not restarted faster than this.
 constexpr qint64 kRestartSpacingMs = 2000;
 
@@ -63,9 +65,12 @@ void ConnectWorker::stop(const std::function<void()>& wake)
     thread_.requestStop();
     if (wake && thread_.running())
         wake();
-    // Every wait of the run is cancellable or bounded by a socket time-out; the margin is generous.
-    if (platform::onUiThread() && QCoreApplication::instance())
-        platform::processEventsUntil([this] { return !thread_.running(); }, 60000);
+    // Every wait of the run is cancellable or bounded by a D-Bus time-out, so a run ends within
+    // seconds. One that does not waits for a UI step that is open further up this stack (a
+    // message box of a bus receiver): it ends when that box closes, and the destructor joins it.
+    if (platform::onUiThread() && QCoreApplication::instance()
+        && !platform::processEventsUntil([this] { return !thread_.running(); }, kStopWaitMs))
+        return;
     thread_.join();
 }
 

@@ -9,7 +9,7 @@
 class ConnectWorker {
 public:
     ConnectWorker() = default;
-    ~ConnectWorker() { stop(); }
+    ~ConnectWorker() { stop(); }  // the thread's own destructor joins whatever stop left running
     ConnectWorker(const ConnectWorker&) = delete;
     ConnectWorker& operator=(const ConnectWorker&) = delete;
 
