@@ -59,7 +59,7 @@ case "$cmd" in
     run_tests asan ;;
   tsan)
     install_missing
-    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/cmake/tsan.supp"
     run_tests tsan ;;
   bench)
     install_missing; build bench

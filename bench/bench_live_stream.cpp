@@ -1,6 +1,7 @@
 // The live stream's hot paths over a 24-hour log (50 frames a second: 4.32 million frames):
 // the whole frame path through the link's receive buffer, the O2 smoothing after a stop, and
 // the channels' memory.
+#include "../tests/log/scripted_link.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
 #include "log/frame_reader.h"
@@ -53,31 +54,12 @@ private:
     qsizetype pos_ = 0;
 };
 
-class MemoryAdapter : public platform::TBluetooth {
-public:
-    explicit MemoryAdapter(const QByteArray& data) : data_(data) {}
-    void SetEnabled(bool) override {}
-    bool Enabled() const override { return true; }
-    bool Connected() const override { return true; }
-    void DiscoverDevices(qint32) override {}
-    void SetSocketTimeout(qint32) override {}
-    std::shared_ptr<platform::TBluetoothDeviceList> PairedDevices() override { return nullptr; }
-    std::shared_ptr<platform::TBluetoothSocket> CreateClientSocket(const platform::TBluetoothDevicePtr&,
-                                                                   const QUuid&, bool) override
-    {
-        return std::make_shared<MemorySocket>(data_);
-    }
-
-private:
-    const QByteArray& data_;
-};
-
 void BM_FramePath24h(benchmark::State& state)
 {
     const QByteArray stream = dayOfFrames(kDayFrames);
     for (auto _ : state) {
         state.PauseTiming();
-        TBTMethod bt(nullptr, std::make_unique<MemoryAdapter>(stream));
+        TBTMethod bt(nullptr, std::make_unique<testlog::ScriptedAdapter>(std::make_shared<MemorySocket>(stream)));
         bt.OpenServiceSocket(nullptr, platform::kSerialPortServiceUuid, false);
         TRXTX link(&bt, nullptr);
         TLogChannels channels;

@@ -23,7 +23,7 @@ function(add_project_test name)
     PROPERTIES
       LABELS ${T_LABEL}
       TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TEST_OUTPUT_DIR=${PROJECT_BINARY_DIR}/test-output")
+      ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
 
 # Shorthand for a tests/<folder>: all its *_test.cpp files against the given libraries.

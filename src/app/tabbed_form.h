@@ -202,6 +202,9 @@ public:
 
     // ---- Dashboard page (tabbed_form_dashboard.cpp) ------------------------------------------
     void StartStop_rectClick(QObject* Sender);
+    void buildStartStopCopies(QWidget* parent);  // GStartStop_rct and RoundRect11, hidden
+    void setStartStopPictures(bool running);
+    void copyLiveSettingsToLog();
     void Throttle_rectClick(QObject* Sender);
     void Throttle_aniFinish(platform::Animation* Sender);
     void BtnOkClosesViewClick(QObject* Sender);

@@ -2,9 +2,16 @@
 // the dashboard chart and the setup panels laid over it.
 #include "app/form_widgets.h"
 #include "app/tabbed_form.h"
+#include "link/bt_method.h"
+#include "link/rxtx.h"
+#include "log/tovix_log.h"
+#include "platform/animation.h"
 #include "platform/chart_base.h"
+#include "platform/dialogs.h"
+#include "platform/number_format.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,9 +21,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 constexpr quint32 kRefActive = 0xFFFF0000;
@@ -87,6 +96,7 @@ QWidget* TTabbedForm::buildDashboardPage()
     startStopBox->addWidget(Stop_img);
     formui::bindClick(StartStop_rect, this, &TTabbedForm::StartStop_rectClick);
     formui::addToBar(f.topRow, StartStop_rect);
+    buildStartStopCopies(f.top);
 
     SaveAll_rect = formui::pictureButton(f.top, QStringLiteral("SaveAll_rect"), QStringLiteral("⇩"), QStringLiteral("All"));
     SaveAll_rect->hide();
@@ -211,12 +221,107 @@ QWidget* TTabbedForm::buildDashboardPage()
     return f.page;
 }
 
-// Placeholder until the live stream lands: only swaps the start and stop pictures.
+// ---- Live stream start and stop --------------------------------------------------------------
+
+// Two hidden copies of the start/stop button run the same handler; the first one's pictures
+// follow the dashboard's.
+void TTabbedForm::buildStartStopCopies(QWidget* parent)
+{
+    auto* copy = formui::pictureButton(parent, QStringLiteral("GStartStop_rct"), QString());
+    auto* pictures = new QHBoxLayout(copy);
+    auto* start = new platform::Shape(copy, QStringLiteral("GStart_img"));
+    start->setPicture(QStringLiteral("▶"));
+    start->setHitTest(false);
+    auto* stop = new platform::Shape(copy, QStringLiteral("GStop_img"));
+    stop->setPicture(QStringLiteral("■"));
+    stop->setHitTest(false);
+    stop->hide();
+    pictures->addWidget(start);
+    pictures->addWidget(stop);
+    auto* second = formui::pictureButton(parent, QStringLiteral("RoundRect11"), QStringLiteral("▶"));
+    for (platform::Shape* button : {copy, second}) {
+        button->hide();
+        formui::bindClick(button, this, &TTabbedForm::StartStop_rectClick);
+    }
+}
+
+namespace {
+
+// The value of a number box, cut toward zero; empty when the window has no such box.
+std::optional<qint32> numberBoxValue(const QObject* form, const QString& name)
+{
+    if (auto* box = form->findChild<QDoubleSpinBox*>(name))
+        return platform::cutToInt(box->value());
+    if (auto* box = form->findChild<QSpinBox*>(name))
+        return box->value();
+    return std::nullopt;
+}
+
+}  // namespace
+
+void TTabbedForm::setStartStopPictures(bool running)
+{
+    Start_img->setVisible(!running);
+    Stop_img->setVisible(running);
+    if (auto* start = findChild<QWidget*>(QStringLiteral("GStart_img")))
+        start->setVisible(!running);
+    if (auto* stop = findChild<QWidget*>(QStringLiteral("GStop_img")))
+        stop->setVisible(running);
+}
+
+// The settings of the correction panel travel into the log at each start.
+void TTabbedForm::copyLiveSettingsToLog()
+{
+    const std::pair<const char*, qint32*> boxes[] = {
+        {"MafPulsations_nbox", &Log->MafPulsations}, {"ForcedIdleRpm_nbox", &Log->ForcedIdleRpm},
+        {"ForcedIdleTps_nbox", &Log->ForcedIdleTps}, {"Fast_nbox", &Log->Fast},
+        {"Fine_nbox", &Log->Fine},
+    };
+    for (const auto& [name, field] : boxes) {
+        if (const auto value = numberBoxValue(this, QString::fromLatin1(name)))
+            *field = *value;
+    }
+    if (auto* fall = findChild<QRadioButton*>(QStringLiteral("VFall_rb")))
+        Log->VFall = fall->isChecked();
+    if (auto* enabled = findChild<QWidget*>(QStringLiteral("DashAutoEnabled_img")))
+        Log->AutoCorrectionOn = !enabled->isHidden();
+}
+
 void TTabbedForm::StartStop_rectClick(QObject*)
 {
-    const bool start = !Start_img->isHidden();
-    Start_img->setVisible(!start);
-    Stop_img->setVisible(start);
+    if (!RxTx || !RxTx->ConverterConnected) {
+        platform::dialogs().showMessage(QStringLiteral("Converter is not connected"));
+        return;
+    }
+    if (!Start_img->isHidden()) {
+        BtMethod->LiveStreamOn = true;
+        setStartStopPictures(true);
+        BtMethod->RestartLiveAfterReconnect = false;
+        copyLiveSettingsToLog();
+        TLogStartMessage start;
+        if (auto* sensor = findChild<QComboBox*>(QStringLiteral("ComboBoxO2")))
+            start.O2SensorType = sensor->currentIndex();
+        try {
+            Broadcaster->Broadcast(start);
+        } catch (...) {
+            // The log went back to stopped; the dashboard follows, then the error is shown.
+            BtMethod->LiveStreamOn = false;
+            setStartStopPictures(false);
+            TBroadcastMessage stop{MSG_LOG_STOP};
+            try {
+                Broadcaster->Broadcast(stop);
+            } catch (...) {
+            }
+            throw;
+        }
+        return;
+    }
+    BtMethod->LiveStreamOn = false;
+    setStartStopPictures(false);
+    if (auto* engineTemp = findChild<platform::Animation*>(QStringLiteral("DashEngineTemp_ani")))
+        engineTemp->setEnabled(false);
+    TBroadcastMessage stop{MSG_LOG_STOP};
+    Broadcaster->Broadcast(stop);
 }
 
 void TTabbedForm::Throttle_rectClick(QObject*)

@@ -18,20 +18,22 @@ constexpr CrcTable makeCrcTable()
     return table;
 }
 
-// kCrc[k][x]: the CRC of x followed by k zero bytes. The CRC is linear, so four bytes at a time
-// are kCrc[3][crc ^ b0] ^ kCrc[2][b1] ^ kCrc[1][b2] ^ kCrc[0][b3], with a quarter of the
-// dependent look-ups of one byte at a time.
-constexpr std::array<CrcTable, 4> makeSlicedTables()
+// kCrc[k][x]: the CRC of x followed by k zero bytes. The CRC is linear, so eight bytes at a time
+// are kCrc[7][crc ^ b0] ^ kCrc[6][b1] ^ ... ^ kCrc[0][b7], with an eighth of the dependent
+// look-ups of one byte at a time.
+constexpr int kSlice = 8;
+
+constexpr std::array<CrcTable, kSlice> makeSlicedTables()
 {
-    std::array<CrcTable, 4> tables{};
+    std::array<CrcTable, kSlice> tables{};
     tables[0] = makeCrcTable();
-    for (int k = 1; k < 4; ++k)
+    for (int k = 1; k < kSlice; ++k)
         for (int x = 0; x < 256; ++x)
             tables[k][x] = tables[0][tables[k - 1][x]];
     return tables;
 }
 
-constexpr std::array<CrcTable, 4> kCrc = makeSlicedTables();
+constexpr std::array<CrcTable, kSlice> kCrc = makeSlicedTables();
 
 // The preset 0xFF followed by the appended zero byte of the register form comes to this
 // initial value of the table form.
@@ -48,8 +50,12 @@ quint8 LiveFrameCrc8(const quint8* data, std::size_t count)
 {
     quint8 crc = kCrcInit;
     std::size_t i = 0;
-    for (; i + 4 <= count; i += 4)
-        crc = kCrc[3][crc ^ data[i]] ^ kCrc[2][data[i + 1]] ^ kCrc[1][data[i + 2]] ^ kCrc[0][data[i + 3]];
+    for (; i + kSlice <= count; i += kSlice) {
+        quint8 next = kCrc[kSlice - 1][crc ^ data[i]];
+        for (int j = 1; j < kSlice; ++j)
+            next ^= kCrc[kSlice - 1 - j][data[i + j]];
+        crc = next;
+    }
     for (; i < count; ++i)
         crc = kCrc[0][crc ^ data[i]];
     return crc;

@@ -28,7 +28,7 @@ void TLogThread::Execute()
     int received = 0;
     try {
         // The first read only shows whether the converter answers; its bytes are dropped.
-        if (!Reader.ReadLink(kLiveFrameSize, received))
+        if (!Reader.ReadLink(kLiveFrameSize, received) || StopRequested())
             return;
     } catch (const platform::ShutdownError&) {
         return;

@@ -13,7 +13,6 @@ void SampleChannel::clear()
 {
     chunks_.clear();
     chunks_.shrink_to_fit();
-    size_ = 0;
     tail_ = tailEnd_ = nullptr;
 }
 

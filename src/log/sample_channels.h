@@ -26,21 +26,20 @@ public:
     SampleChannel& operator=(const SampleChannel&) = delete;
 
     // Number of samples.
-    qsizetype size() const { return size_; }
-    bool empty() const { return size_ == 0; }
+    qsizetype size() const { return qsizetype(chunks_.size()) * kChunkSize - (tailEnd_ - tail_); }
+    bool empty() const { return size() == 0; }
     // Sample i, 0 <= i < size().
     qint32 at(qsizetype i) const { return chunks_[i >> kChunkBits][i & (kChunkSize - 1)]; }
     // Overwrites sample i, 0 <= i < size().
     void set(qsizetype i, qint32 v) { chunks_[i >> kChunkBits][i & (kChunkSize - 1)] = v; }
     // The newest sample; 0 when empty.
-    qint32 last() const { return size_ ? at(size_ - 1) : 0; }
+    qint32 last() const { return empty() ? 0 : tail_[-1]; }
 
     void append(qint32 v)
     {
         if (tail_ == tailEnd_)
             addChunk();
         *tail_++ = v;
-        ++size_;
     }
     // Empties the channel and frees its memory.
     void clear();
@@ -51,8 +50,7 @@ private:
     void addChunk();
 
     std::vector<std::unique_ptr<qint32[]>> chunks_;
-    qsizetype size_ = 0;
-    // Free part of the last chunk.
+    // Free part of the last chunk; the samples are the chunks less this.
     qint32* tail_ = nullptr;
     qint32* tailEnd_ = nullptr;
 };

@@ -1,21 +1,16 @@
 #include "log/tovix_log.h"
 
 #include "link/bt_method.h"
+#include "link/protocol.h"
 #include "link/rxtx.h"
 #include "log/live_values.h"
 #include "log/log_thread.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/ui_dispatch.h"
 
 #include <QCoreApplication>
 #include <QTimer>
-
-namespace {
-
-constexpr quint8 kStartStream[] = {'f', 'i', 'u', 's', 'f', 'i', 'u', 'l'};
-constexpr quint8 kStopStream[] = {'f', 'i', 'u', 's'};
-
-}  // namespace
 
 TTovixLog::TTovixLog(TabGrid* Grid, TRXTX* RxTx, TTovixBroadcaster* Broadcaster)
     : RxTx(RxTx), Broadcaster(Broadcaster), Grid(Grid)
@@ -55,7 +50,7 @@ void TTovixLog::StartLog(const TLogStartMessage& Message)
     Logging = true;
     try {
         RxTx->Purge();
-        RxTx->Write(kStartStream, sizeof kStartStream);
+        RxTx->Write(QByteArray(protocol::kLiveStart));
     } catch (...) {
         Logging = false;
         Stopped = true;
@@ -78,7 +73,7 @@ void TTovixLog::StopLog()
     // reported once the log is in its stopped state.
     std::exception_ptr sendError;
     try {
-        RxTx->Write(kStopStream, sizeof kStopStream);
+        RxTx->Write(QByteArray(protocol::kStop));
     } catch (...) {
         sendError = std::current_exception();
     }
@@ -161,8 +156,9 @@ void TTovixLog::StopReader()
     if (!thread_)
         return;
     thread_->RequestStop();
-    // The reader may be waiting for the UI thread: let its calls run (they do nothing now).
-    while (thread_->Running())
+    // The reader may be waiting for the UI thread: until the program's shut-down wakes such
+    // waits, let its calls run (they do nothing now).
+    while (thread_->Running() && !platform::shuttingDown())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
     thread_.reset();
 }

@@ -58,7 +58,8 @@ public:
     // Draws PlotFrom .. PlotTo into the two charts (log plotting).
     void Plot(qint32 Step);
 
-    // Stops the reader and waits for it; what it still hands to the UI thread is dropped.
+    // Stops the reader and waits for it, whatever the link's state; what it still hands to the
+    // UI thread is dropped. Call on the UI thread.
     void StopReader();
 
     TRXTX* RxTx = nullptr;

@@ -1,6 +1,7 @@
 // The main window's buttons, panels and toasts, driven through their controls.
 #include "app/file_frm.h"
 #include "platform/chart_base.h"
+#include "scripted_converter.h"
 #include "tabbed_form_fixture.h"
 
 #include <QLabel>
@@ -183,6 +184,7 @@ TEST_F(TabbedFormTest, DefaultsButtonShowsTheNoticeSteadyThenFading)
 TEST_F(TabbedFormTest, ThrottleOpensTheTpsSetupOnlyWhileTheStreamIsStopped)
 {
     showForm();
+    connectStreamingConverter(*form);
     click("StartStop_rect");  // running
     click("Throttle_rect");
     ASSERT_TRUE(settle([&] { return !form->Throttle_ani->isRunning(); }));

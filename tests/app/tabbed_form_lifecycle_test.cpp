@@ -7,6 +7,7 @@
 #include "platform/bluetooth.h"
 #include "platform/chart_base.h"
 #include "platform/clock.h"
+#include "scripted_converter.h"
 #include "tabbed_form_fixture.h"
 
 #include <QDir>
@@ -135,12 +136,15 @@ TEST_F(TabbedFormTest, ClosingStopsTheStreamWaitsCancelsSavesAndWaits)
         form = std::make_unique<TTabbedForm>();
         form->ProgramStateFile = scratch.filePath(QStringLiteral("config.cfg"));
         showForm();
-        if (c.streamRunning)
-            click("StartStop_rect");
-        EXPECT_EQ(form->Stop_img->isHidden(), !c.streamRunning);
-
         platform::VirtualClock clock;
         platform::ScopedClock scoped(clock);
+        if (c.streamRunning) {
+            connectStreamingConverter(*form);
+            click("StartStop_rect");
+        }
+        EXPECT_EQ(form->Stop_img->isHidden(), !c.streamRunning);
+
+        clock.clearSleeps();
         form->close();
         EXPECT_EQ(clock.sleeps(), c.sleeps);
         EXPECT_FALSE(form->Start_img->isHidden()) << "the stream is stopped";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <vector>
 
 namespace {
 
@@ -55,24 +56,43 @@ TEST(O2RawToSensorUnits, WideBandEqualsTheIntegerForm)
     }
 }
 
-TEST_F(EnglishLocale, NarrowBandGauge)
+TEST_F(EnglishLocale, GaugeByType)
 {
     struct Case {
+        std::vector<qint32> types;
         qint32 value, bar;
         quint32 colour;
         const char* text;
-    } cases[] = {
-        {0, 0, kO2Blue, "0V"},        {25, 124, kO2Blue, "0.49V"},  {26, 129, kO2Green, "0.51V"},
-        {32, 159, kO2Green, "0.62V"}, {40, 199, kO2Green, "0.78V"}, {41, 204, kO2Yellow, "0.8V"},
-        {45, 224, kO2Yellow, "0.88V"}, {46, 229, kO2Red, "0.9V"},   {51, 253, kO2Red, "1V"},
-        {52, 255, kO2Red, "1.02V"},   {96, 255, kO2Red, "1.88V"},   {255, 255, kO2Red, "4.98V"},
+    };
+    const std::vector<qint32> narrow{0}, linear{2}, wide{1, 3};
+    const Case cases[] = {
+        // 0-1 V: 4.98 bar units a step, limited to 255; the volts text rounds halves to even.
+        {narrow, 0, 0, kO2Blue, "0V"},          {narrow, 25, 124, kO2Blue, "0.49V"},
+        {narrow, 26, 129, kO2Green, "0.51V"},   {narrow, 32, 159, kO2Green, "0.62V"},
+        {narrow, 40, 199, kO2Green, "0.78V"},   {narrow, 41, 204, kO2Yellow, "0.8V"},
+        {narrow, 45, 224, kO2Yellow, "0.88V"},  {narrow, 46, 229, kO2Red, "0.9V"},
+        {narrow, 51, 253, kO2Red, "1V"},        {narrow, 52, 255, kO2Red, "1.02V"},
+        {narrow, 96, 255, kO2Red, "1.88V"},     {narrow, 255, 255, kO2Red, "4.98V"},
+        // 0-5 V: the bar is the value, neither scaled nor limited.
+        {linear, 160, 160, kO2DarkGreen, "3.12V"}, {linear, 224, 224, kO2DarkGreen, "4.38V"},
+        {linear, 128, 128, kO2DarkGreen, "2.5V"},  {linear, 300, 300, kO2DarkGreen, "5.86V"},
+        // Wide band (AFR x 10): the richer, the longer the bar, which is not limited.
+        {wide, 73, 255, kO2Red, "7.3AFR"},      {wide, 102, 205, kO2Red, "10.2AFR"},
+        {wide, 103, 204, kO2Orange, "10.3AFR"}, {wide, 120, 175, kO2Orange, "12AFR"},
+        {wide, 121, 173, kO2Yellow, "12.1AFR"}, {wide, 137, 146, kO2Yellow, "13.7AFR"},
+        {wide, 138, 144, kO2Green, "13.8AFR"},  {wide, 147, 129, kO2Green, "14.7AFR"},
+        {wide, 149, 125, kO2Green, "14.9AFR"},  {wide, 150, 124, kO2Blue, "15AFR"},
+        {wide, 223, 0, kO2Blue, "22.3AFR"},     {wide, 72, 256, kO2Red, "7.2AFR"},
+        {wide, 224, -1, kO2Blue, "22.4AFR"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.value);
-        const Gauge g = gauge(c.value, 0);
-        EXPECT_EQ(g.bar, c.bar);
-        EXPECT_EQ(g.colour, c.colour);
-        EXPECT_STREQ(g.text, c.text);
+        for (qint32 type : c.types) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " value " << c.value);
+            const Gauge g = gauge(c.value, type);
+            EXPECT_EQ(g.bar, c.bar);
+            EXPECT_EQ(g.colour, c.colour);
+            EXPECT_STREQ(g.text, c.text);
+        }
     }
 }
 
@@ -81,45 +101,6 @@ TEST_F(EnglishLocale, NarrowBandBarIsTheIntegerForm)
     for (qint32 v = 0; v <= 255; ++v) {
         SCOPED_TRACE(v);
         EXPECT_EQ(gauge(v, 0).bar, v <= 51 ? v * 498 / 100 : 255);
-    }
-}
-
-TEST_F(EnglishLocale, LinearGauge)
-{
-    struct Case {
-        qint32 value;
-        const char* text;
-    } cases[] = {{160, "3.12V"}, {224, "4.38V"}, {128, "2.5V"}, {300, "5.86V"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value);
-        const Gauge g = gauge(c.value, 2);
-        EXPECT_EQ(g.bar, c.value);  // neither scaled nor limited
-        EXPECT_EQ(g.colour, kO2DarkGreen);
-        EXPECT_STREQ(g.text, c.text);
-    }
-}
-
-TEST_F(EnglishLocale, WideBandGauge)
-{
-    struct Case {
-        qint32 value, bar;
-        quint32 colour;
-        const char* text;
-    } cases[] = {
-        {73, 255, kO2Red, "7.3AFR"},     {102, 205, kO2Red, "10.2AFR"},   {103, 204, kO2Orange, "10.3AFR"},
-        {120, 175, kO2Orange, "12AFR"},  {121, 173, kO2Yellow, "12.1AFR"}, {137, 146, kO2Yellow, "13.7AFR"},
-        {138, 144, kO2Green, "13.8AFR"}, {147, 129, kO2Green, "14.7AFR"}, {149, 125, kO2Green, "14.9AFR"},
-        {150, 124, kO2Blue, "15AFR"},    {223, 0, kO2Blue, "22.3AFR"},    {72, 256, kO2Red, "7.2AFR"},
-        {224, -1, kO2Blue, "22.4AFR"},
-    };
-    for (qint32 type : {1, 3}) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << "type " << type << " value " << c.value);
-            const Gauge g = gauge(c.value, type);
-            EXPECT_EQ(g.bar, c.bar);
-            EXPECT_EQ(g.colour, c.colour);
-            EXPECT_STREQ(g.text, c.text);
-        }
     }
 }
 

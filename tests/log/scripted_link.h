@@ -6,8 +6,10 @@
 #include "platform/clock.h"
 
 #include <QByteArray>
+#include <chrono>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace testlog {
@@ -33,13 +35,18 @@ public:
     {
         {
             std::lock_guard lock(mutex_);
-            if (!failReceive_.isEmpty())
+            if (!failReceive_.isEmpty() && (pending_.isEmpty() || !failWhenDrained_))
                 throw platform::EBluetoothSocketException(failReceive_);
             if (!pending_.isEmpty()) {
                 const QByteArray piece = pending_.left(kPiece);
                 pending_.remove(0, piece.size());
                 return piece;
             }
+        }
+        if (!foreverBytes().isEmpty()) {
+            // Paced in real time, so a stream left running does not fill the memory.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return foreverBytes();
         }
         platform::clock().sleepMs(timeoutMs);
         return {};
@@ -50,22 +57,36 @@ public:
         std::lock_guard lock(mutex_);
         pending_ += bytes;
     }
+    // Once the fed bytes are taken, every receive brings these bytes again, about once a
+    // millisecond of real time: a stream without end whose reader never waits on the clock.
+    void feedForever(const QByteArray& bytes)
+    {
+        std::lock_guard lock(mutex_);
+        forever_ = bytes;
+    }
     // Runs for every write, after it was recorded (on the writer's thread).
     void onSend(std::function<void(const QByteArray&)> hook)
     {
         std::lock_guard lock(mutex_);
         onSend_ = std::move(hook);
     }
-    // From now on receives raise with this text (empty: they work again).
-    void failReceive(const QString& text)
+    // From now on receives raise with this text (empty: they work again); with `whenDrained`
+    // only once the bytes fed so far are taken.
+    void failReceive(const QString& text, bool whenDrained = false)
     {
         std::lock_guard lock(mutex_);
         failReceive_ = text;
+        failWhenDrained_ = whenDrained;
     }
     void failSend(bool on)
     {
         std::lock_guard lock(mutex_);
         failSend_ = on;
+    }
+    QByteArray foreverBytes() const
+    {
+        std::lock_guard lock(mutex_);
+        return forever_;
     }
     std::vector<QByteArray> sent() const
     {
@@ -82,16 +103,18 @@ private:
     static constexpr qsizetype kPiece = 512;
     mutable std::mutex mutex_;
     QByteArray pending_;
+    QByteArray forever_;
     std::vector<QByteArray> sent_;
     std::function<void(const QByteArray&)> onSend_;
     QString failReceive_;
+    bool failWhenDrained_ = false;
     bool failSend_ = false;
 };
 
-// An adapter whose only socket is the scripted one.
+// An adapter whose only socket is the given one.
 class ScriptedAdapter : public platform::TBluetooth {
 public:
-    explicit ScriptedAdapter(std::shared_ptr<ScriptedSocket> socket) : socket_(std::move(socket)) {}
+    explicit ScriptedAdapter(std::shared_ptr<platform::TBluetoothSocket> socket) : socket_(std::move(socket)) {}
     void SetEnabled(bool) override {}
     bool Enabled() const override { return true; }
     bool Connected() const override { return true; }
@@ -105,7 +128,7 @@ public:
     }
 
 private:
-    std::shared_ptr<ScriptedSocket> socket_;
+    std::shared_ptr<platform::TBluetoothSocket> socket_;
 };
 
 }  // namespace testlog

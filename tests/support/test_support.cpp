@@ -15,7 +15,7 @@ QString outputDir(const QString& sub)
 {
     QString base = qEnvironmentVariable("TEST_OUTPUT_DIR");
     if (base.isEmpty())
-        base = QDir::currentPath() + QStringLiteral("/test-output");
+        base = QString::fromUtf8(TEST_OUTPUT_ROOT);
     const QString path = sub.isEmpty() ? base : base + QLatin1Char('/') + sub;
     QDir().mkpath(path);
     return path;
