@@ -20,6 +20,8 @@ const QByteArray kLiveStart = QByteArrayLiteral("fiusfiul");
 // A device that keeps streaming after the stop word is no converter: give up on it.
 constexpr qint64 kDrainLimitMs = 10000;
 constexpr int kDrainLimitBytes = 4096;
+// How long a stop on the UI thread serves the loop's UI steps before it leaves the join to later.
+constexpr int kStopWaitMs = 10000;
 // A loop that ends at once is not restarted faster than this.
 constexpr qint64 kRestartSpacingMs = 2000;
 
@@ -58,12 +60,17 @@ bool ConnectWorker::start(std::function<void(const platform::CancelToken&)> body
     return true;
 }
 
-void ConnectWorker::stop()
+void ConnectWorker::stop(const std::function<void()>& wake)
 {
     thread_.requestStop();
-    // Every wait of the run is cancellable or bounded by a socket time-out; the margin is generous.
-    if (platform::onUiThread() && QCoreApplication::instance())
-        platform::processEventsUntil([this] { return !thread_.running(); }, 60000);
+    if (wake && thread_.running())
+        wake();
+    // Every wait of the run is cancellable or bounded by a D-Bus time-out, so a run ends within
+    // seconds. One that does not waits for a UI step that is open further up this stack (a
+    // message box of a bus receiver): it ends when that box closes, and the destructor joins it.
+    if (platform::onUiThread() && QCoreApplication::instance()
+        && !platform::processEventsUntil([this] { return !thread_.running(); }, kStopWaitMs))
+        return;
     thread_.join();
 }
 
@@ -79,7 +86,12 @@ bool TBTMethod::Pause(qint64 Ms)
 
 void TBTMethod::StopTasks()
 {
-    Connector.stop();
+    // A handshake waits in its socket's connect or receive; closing the socket ends the wait.
+    // A link that is up is left alone.
+    Connector.stop([this] {
+        if (!Connected)
+            CloseSocket();
+    });
 }
 
 void TBTMethod::StartConnect()

@@ -182,4 +182,24 @@ TEST_F(ConnectLoop, StartingAgainAfterAConnectionReconnects)
     EXPECT_TRUE(recorder.Last().startsWith(kHeader + "2" + kTarget + sim::SimLink::kAddress));
 }
 
+TEST(ConnectLoopStop, StopWakesAHandshakeWaitingOnItsSocket)
+{
+    TTovixBroadcaster bus;
+    LogRecorder recorder;
+    bus.Subscribe(&recorder);
+    auto adapter = std::make_unique<ScriptedBluetooth>();
+    auto socket = adapter->socket;
+    socket->blockUntilClosed = true;
+    TBTMethod link(&bus, std::move(adapter));
+    link.AddAcceptedDeviceCode(3);
+    link.DeviceTest.SetVersionReplyExpected(3);
+
+    link.StartConnect();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return socket->isReceiving(); }, 30000));
+    link.StopTasks();  // would wait for ever if the socket were left blocking
+    EXPECT_FALSE(link.Connecting());
+    EXPECT_TRUE(socket->closed);
+    EXPECT_FALSE(link.Connected);
+}
+
 }  // namespace

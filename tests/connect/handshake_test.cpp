@@ -162,64 +162,6 @@ TEST_F(Handshake, ServicesWithoutSerialPort)
     }
 }
 
-// A paired device whose socket still delivers `pending` bytes after the stop word, one per
-// receive, each `msPerByte` apart (-1: for ever, like a GPS), then answers the version query.
-class DrainingBluetooth : public platform::TBluetooth {
-public:
-    struct Socket : platform::TBluetoothSocket {
-        void Connect() override {}
-        void Close() override { closed = true; }
-        void SendData(const QByteArray& Data) override
-        {
-            if (closed)
-                throw platform::EBluetoothSocketException(QStringLiteral("Socket is closed"));
-            writes.push_back(Data);
-            if (Data == "fiusfiuv")
-                reply = bytes({0x03, 0x00, 0x12});
-        }
-        QByteArray ReceiveData(qint32 TimeoutMs) override
-        {
-            if (pending != 0) {
-                --pending;
-                platform::clock().waited(msPerByte);
-                return "x";
-            }
-            if (!reply.isEmpty())
-                return std::exchange(reply, QByteArray());
-            platform::clock().waited(TimeoutMs);
-            return {};
-        }
-        qint64 pending = 0;
-        qint64 msPerByte = 0;
-        QByteArray reply;
-        std::vector<QByteArray> writes;
-        bool closed = false;
-    };
-    struct Device : platform::TBluetoothDevice {
-        QString DeviceName() const override { return QStringLiteral("Chatty"); }
-        QString Address() const override { return QStringLiteral("00:00:00:00:00:01"); }
-        platform::TBluetoothServiceList GetServices() override { return {{QString(), platform::kSerialPortServiceUuid}}; }
-    };
-
-    void SetEnabled(bool) override {}
-    bool Enabled() const override { return true; }
-    bool Connected() const override { return true; }
-    void DiscoverDevices(qint32) override {}
-    void SetSocketTimeout(qint32) override {}
-    std::shared_ptr<platform::TBluetoothDeviceList> PairedDevices() override
-    {
-        return std::make_shared<platform::TBluetoothDeviceList>(
-            platform::TBluetoothDeviceList{std::make_shared<Device>()});
-    }
-    std::shared_ptr<platform::TBluetoothSocket> CreateClientSocket(const platform::TBluetoothDevicePtr&,
-                                                                   const QUuid&, bool) override
-    {
-        return socket;
-    }
-
-    std::shared_ptr<Socket> socket = std::make_shared<Socket>();
-};
-
 TEST(HandshakeDrain, EveryDrainedByteGetsAnotherStopWord)
 {
     const struct {
@@ -242,7 +184,7 @@ TEST(HandshakeDrain, EveryDrainedByteGetsAnotherStopWord)
         TTovixBroadcaster bus;
         LogRecorder recorder;
         bus.Subscribe(&recorder);
-        auto adapter = std::make_unique<DrainingBluetooth>();
+        auto adapter = std::make_unique<ScriptedBluetooth>();
         auto socket = adapter->socket;
         socket->pending = c.pending;
         socket->msPerByte = c.msPerByte;
@@ -257,8 +199,9 @@ TEST(HandshakeDrain, EveryDrainedByteGetsAnotherStopWord)
             expected.push_back("fiusfiuv");
         EXPECT_EQ(socket->writes, expected);
         EXPECT_EQ(socket->closed, !c.accepted);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_TRUE(recorder.Last().endsWith(QStringLiteral("'\n\nОШИБКА/FALSE!")));
+        }
     }
 }
 

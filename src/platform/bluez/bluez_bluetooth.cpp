@@ -27,6 +27,33 @@ private:
     PairedDevice device_;
 };
 
+// An RFCOMM socket found through SDP on Connect. Closing it also ends a connect in progress.
+class BluezSocket : public FdSocket {
+public:
+    BluezSocket(const QString& address, const QUuid& service, bool secure, qint64 timeoutMs)
+        : FdSocket([this, address, service, secure, timeoutMs] {
+              try {
+                  const int channel = lookupRfcommChannel(address, service, timeoutMs, &cancel_);
+                  return connectRfcomm(address, channel, timeoutMs, secure, &cancel_);
+              } catch (const EBluetoothSocketException&) {
+                  throw;
+              } catch (const Exception& e) {
+                  throw EBluetoothSocketException(e.message());
+              }
+          })
+    {
+    }
+
+    void Close() override
+    {
+        cancel_.cancel();
+        FdSocket::Close();
+    }
+
+private:
+    CancelToken cancel_;
+};
+
 class BluezBluetooth : public TBluetooth {
 public:
     explicit BluezBluetooth(const QDBusConnection& bus) : bus_(bus) {}
@@ -51,18 +78,7 @@ public:
     {
         if (!enabled_ || !Device)
             return nullptr;
-        const QString address = Device->Address();
-        const qint64 timeoutMs = timeoutMs_;
-        return std::make_shared<FdSocket>([address, Service, Secure, timeoutMs] {
-            try {
-                const int channel = lookupRfcommChannel(address, Service, timeoutMs);
-                return connectRfcomm(address, channel, timeoutMs, Secure);
-            } catch (const EBluetoothSocketException&) {
-                throw;
-            } catch (const Exception& e) {
-                throw EBluetoothSocketException(e.message());
-            }
-        });
+        return std::make_shared<BluezSocket>(Device->Address(), Service, Secure, timeoutMs_);
     }
 
 private:
