@@ -1,8 +1,7 @@
 // .log files and log plotting with a 24-hour log (4.32 million samples, about 65 MB):
 // saving and loading next to writing and reading the same bytes raw, plotting, and a redraw
 // of the log chart after a zoom with every series shown.
-#include "log/tovix_log.h"
-#include "platform/dialogs.h"
+#include "tests/log/log_chart_fixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,9 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QScrollArea>
 #include <memory>
-#include <qcustomplot.h>
 
 namespace {
 
@@ -26,14 +23,13 @@ QString benchDir()
 }
 
 // One log component with a recorded day, its charts and its saved file, made once.
-struct Day {
+struct Day : LogWithCharts {
     Day()
     {
         chartLog.resize(1200, 500);
         chartO2.resize(1200, 200);
         chartLog.show();
         chartO2.show();
-        log.SetupCharts(&chartLog, &chartO2, nullptr, &legend);
         {
             std::lock_guard lock(log.Channels.Lock);
             for (int i = 0; i < kDaySamples; ++i) {
@@ -52,12 +48,6 @@ struct Day {
         bytes = f.readAll();
     }
 
-    platform::ScriptedDialogs dialogs;
-    platform::ScopedDialogs scoped{dialogs};
-    QCustomPlot chartLog;
-    QCustomPlot chartO2;
-    QScrollArea legend;
-    TTovixLog log{nullptr, nullptr, nullptr};
     QString path;
     QByteArray bytes;
 };
@@ -120,12 +110,9 @@ void BM_ReadRaw24h(benchmark::State& state)
 void BM_Plot24h(benchmark::State& state)
 {
     Day& d = day();
-    d.log.PlotFrom = 0;
-    d.log.PlotTo = kDaySamples - 20;
-    d.log.SetTimeStep(kDaySamples - 20);
     // The plot and the drawing of both charts that it queues.
     for (auto _ : state) {
-        d.log.Plot(d.log.PlotStep);
+        d.plotWhole();
         QCoreApplication::processEvents();
     }
 }
@@ -133,10 +120,7 @@ void BM_Plot24h(benchmark::State& state)
 void BM_RedrawChartLogAfterZoom(benchmark::State& state)
 {
     Day& d = day();
-    d.log.PlotFrom = 0;
-    d.log.PlotTo = kDaySamples - 20;
-    d.log.SetTimeStep(kDaySamples - 20);
-    d.log.Plot(d.log.PlotStep);
+    d.plotWhole();
     for (int i = 0; i < d.chartLog.graphCount(); ++i)
         d.chartLog.graph(i)->setVisible(true);
     const QCPRange whole = d.chartLog.xAxis->range();
