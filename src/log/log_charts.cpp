@@ -102,7 +102,6 @@ void styleChart(QCustomPlot* chart, const QString& valueTitle)
     chart->clearPlottables();
     chart->setBackground(QBrush(QColor(0xFF000000)));
     chart->axisRect()->setBackground(QBrush(QColor(0xFF000000)));
-    chart->setBufferDevicePixelRatio(chart->devicePixelRatioF());
     chart->legend->setVisible(false);
     // Wide antialiased polylines with many turns take Qt's stroker seconds per redraw; drawn as
     // separate segments they take milliseconds and look the same at this width.
@@ -153,7 +152,8 @@ void TTovixLog::SetupCharts(QCustomPlot* ChartLogChart, QCustomPlot* ChartO2Char
             ChartLog->graph(position)->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssNone));
         if (LegendBox)
             buildLegend();
-        QObject::connect(ChartLog, &QCustomPlot::mousePress, [this](QMouseEvent* event) {
+        // The timer lives exactly as long as the log: connections made in its context end with it.
+        QObject::connect(ChartLog, &QCustomPlot::mousePress, liveTimer_.get(), [this](QMouseEvent* event) {
             OnChartMouseDown(event->position().x(), event->position().y());
         });
     }
@@ -182,7 +182,7 @@ void TTovixLog::buildLegend()
         button->setGeometry(LegendBox->x() + 5, kLegendPitch * slot + kLegendTop, kLegendButtonWidth,
                             kLegendButtonHeight);
         button->setVisible(visible);
-        QObject::connect(button, &QToolButton::clicked, [this, button] { OnLegendClick(button); });
+        QObject::connect(button, &QToolButton::clicked, liveTimer_.get(), [this, button] { OnLegendClick(button); });
         LegendButtons.append(button);
     };
     const int count = ChartLog->graphCount();

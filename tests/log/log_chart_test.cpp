@@ -205,3 +205,25 @@ TEST_F(LogCharts, DoubleTapThatPicksNoPointChangesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LogChartsLifetime, ChartsAndButtonsThatOutliveTheLogReachNothing)
+{
+    QCustomPlot chartLog;
+    QCustomPlot chartO2;
+    QScrollArea legend;
+    {
+        TTovixLog log(nullptr, nullptr, nullptr);
+        log.SetupCharts(&chartLog, &chartO2, nullptr, &legend);
+        log.HasData = true;
+    }
+    QTest::mousePress(&chartLog, Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::mouseRelease(&chartLog, Qt::LeftButton, {}, QPoint(50, 50));
+    const auto buttons = legend.widget()->findChildren<QAbstractButton*>();
+    ASSERT_EQ(buttons.size(), 14);
+    buttons.front()->click();
+    EXPECT_FALSE(buttons.front()->isChecked());  // toggled, and nothing else ran
+}
+
+}  // namespace
