@@ -256,13 +256,13 @@ TEST_F(TabbedFormTest, SelectorsSwitchPagesAfterTheirAnimation)
         const char* selector;
         int page;
     };
-    const Case cases[] = {{"LogTabSel_rect", 2}, {"MoreTabSel_rect", 4}, {"BTTabSel_rect", 0}, {"DashTabSel_rect", 3}};
+    const Case cases[] = {{"LogTabSel_rect", 2}, {"MoreTabSel_rect", 4}, {"BTTabSel_rect", 0},
+                          {"TabTabSel_rect", 1}, {"DashTabSel_rect", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selector);
         click(c.selector);
         EXPECT_TRUE(settle([&] { return form->MTabControl->currentIndex() == c.page; }));
     }
-    EXPECT_TRUE(form->TabTabSel_rect->isHidden());
 }
 
 TEST_F(TabbedFormTest, SaveCommandsProposeADateTimeName)
