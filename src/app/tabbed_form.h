@@ -270,8 +270,8 @@ public:
     platform::Shape* DashReadTab_rect = nullptr;
     platform::Shape* DashWriteTab_rect = nullptr;
     platform::Shape* DashEngineTemp_rect = nullptr;
-    platform::Animation* ReadTabAnis[5] = {};  // ReadTab_ani, WriteTab_ani, DashReadTab_ani, DashWriteTab_ani,
-                                               // DashEngineTemp_ani: the tags 0 to 4
+    platform::Animation* ReadTabAnis[6] = {};  // ReadTab_ani, WriteTab_ani, DashReadTab_ani, DashWriteTab_ani,
+                                               // DashEngineTemp_ani, BackAnimation: the tags 0 to 5
 
     // ---- More page (tabbed_form_more_page.cpp) -----------------------------------------------
     QPushButton* ButtonStorageManagement = nullptr;

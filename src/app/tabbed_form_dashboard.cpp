@@ -204,8 +204,10 @@ QWidget* TTabbedForm::buildDashboardPage()
         connect(ok, &QPushButton::clicked, this, [this, ok] { formui::guarded([&] { BtnOkClosesViewClick(ok); }); });
     for (platform::Animation* fade : {TPS_Setup_ani, OS_Setup_ani, Corr_Setup_ani})
         formui::bindFinish(fade, this, &TTabbedForm::SetupPanel_aniFinish);
-    // The Back button reaches the same closing through the read/write handler once that lands.
-    formui::bindClick(BackButton_rect, this, &TTabbedForm::BtnOkClosesViewClick);
+    // The Back button reaches the same closing through the read/write handler (tag 5).
+    ReadTabAnis[5] = formui::pictureAnimation(BackButton_rect, QStringLiteral("BackAnimation"), 5);
+    formui::bindClick(BackButton_rect, this, &TTabbedForm::ReadTab_rectClick);
+    formui::bindFinish(ReadTabAnis[5], this, &TTabbedForm::ReadTab_aniFinish);
 
     Hotkeys_layout = formui::overlayPanel(f.page, QStringLiteral("Hotkeys_layout"));
     platform::setOpacity(Hotkeys_layout, 1);
