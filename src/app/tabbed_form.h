@@ -68,7 +68,6 @@ public:
     quint8 KickDownCell = 0;
     qint32 MultimeterChannel = 0;  // 1 One, 2 Two, 3 AT, 4 REF, 5 O2, 6 IAT
     qint32 Countdown = 0;
-    qint32 ExpertClicks = 0;
     QString ProgramStateFile;  // "config.cfg" in the working directory
 
     QStackedWidget* MTabControl = nullptr;  // pages 0 connection, 1 tables, 2 log, 3 dashboard, 4 more
@@ -277,6 +276,7 @@ public:
     QPushButton* ButtonStorageManagement = nullptr;
     QPushButton* Buttontst = nullptr;
     QBoxLayout* MorePageLayout = nullptr;
+    platform::Shape* Rectangle16 = nullptr;  // the page background; clicks count towards the expert mode
 
 protected:
     void showEvent(QShowEvent* event) override;
