@@ -77,10 +77,14 @@ TEST_F(MessageHandlerTest, LiveValuesReachTheGauges)
     p[5] = 100;
     p[8] = 600;
     panel->SettingsCombo->setCurrentIndex(1);
-    auto* bar = new platform::Shape(form->OxBase_rect, QStringLiteral("OxMeter_rect"));
-    auto* o2Text = new QLabel(form->OxBase_rect);
-    o2Text->setObjectName(QStringLiteral("OxValue_lbl"));
-    form->OxBase_rect->resize(200, 20);
+    auto* bar = child<platform::Shape>("OxMeter_rect");
+    auto* o2Text = child<QLabel>("OxValue_lbl");
+    ASSERT_TRUE(bar && o2Text);
+    EXPECT_EQ(bar->parentWidget(), form->OxBase_rect);
+    form->MTabControl->setCurrentIndex(3);
+    form->OxBase_rect->show();
+    ASSERT_TRUE(settle([&] { return form->OxBase_rect->isVisible() && form->OxBase_rect->width() > 100; }));
+    const int gaugeWidth = form->OxBase_rect->width();
 
     TLiveDataMessage m;
     m.LiveValues[1] = 245;
@@ -89,7 +93,7 @@ TEST_F(MessageHandlerTest, LiveValuesReachTheGauges)
     m.LiveValues[5] = 255;
     m.O2Bar = 300;
     m.O2Colour = 0xFF00FF00;
-    m.O2Text = QStringLiteral("14.7");
+    m.O2Text = QStringLiteral("0.62V");
     form->Broadcaster->Broadcast(m);
 
     EXPECT_DOUBLE_EQ(form->TPSAngle_numbox->value(), 24.5);
@@ -102,9 +106,16 @@ TEST_F(MessageHandlerTest, LiveValuesReachTheGauges)
     EXPECT_TRUE(panel->Out1Rect->property("fillSolid").toBool());  // 245 <= 245 + 5
     EXPECT_TRUE(panel->Out2Rect->property("fillSolid").toBool());
     EXPECT_EQ(panel->Out2Rect->property("fillColour").toUInt(), 0xFFDF9BABu);  // rising: below the wide-open angle
-    EXPECT_EQ(bar->width(), 200);
+    EXPECT_EQ(bar->width(), gaugeWidth);  // 300 counts as 255: full
+    EXPECT_EQ(bar->height(), form->OxBase_rect->height());
     EXPECT_EQ(bar->fillColour(), QColor::fromRgba(0xFF00FF00));
-    EXPECT_EQ(o2Text->text(), QStringLiteral("14.7"));
+    EXPECT_EQ(o2Text->text(), QStringLiteral("0.62V"));
+
+    m.O2Bar = 51;
+    form->Broadcaster->Broadcast(m);
+    EXPECT_EQ(bar->width(), static_cast<int>(51 * gaugeWidth / 255.0));
+    form->OxBase_rect->resize(gaugeWidth, form->OxBase_rect->height() + 10);
+    EXPECT_EQ(bar->height(), form->OxBase_rect->height());
 
     m.O2Bar = -5;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
