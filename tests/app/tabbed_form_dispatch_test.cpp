@@ -106,6 +106,13 @@ TEST_F(MessageHandlerTest, LiveValuesReachTheGauges)
     EXPECT_TRUE(panel->Out1Rect->property("fillSolid").toBool());  // 245 <= 245 + 5
     EXPECT_TRUE(panel->Out2Rect->property("fillSolid").toBool());
     EXPECT_EQ(panel->Out2Rect->property("fillColour").toUInt(), 0xFFDF9BABu);  // rising: below the wide-open angle
+    auto* throttle = child<QWidget>("ThrottleMeter_rect");
+    ASSERT_NE(throttle, nullptr);
+    EXPECT_EQ(throttle->parentWidget(), form->Throttle_rect);
+    const int throttleHeight = form->Throttle_rect->height();
+    EXPECT_EQ(throttle->height(), static_cast<int>(245 * throttleHeight / 900.0));  // 24.5 of 90 degrees
+    EXPECT_EQ(throttle->y() + throttle->height(), throttleHeight);                  // grows from the bottom
+    EXPECT_GT(throttle->height(), 0);
     EXPECT_EQ(bar->width(), gaugeWidth);  // 300 counts as 255: full
     EXPECT_EQ(bar->height(), form->OxBase_rect->height());
     EXPECT_EQ(bar->fillColour(), QColor::fromRgba(0xFF00FF00));
@@ -152,11 +159,15 @@ TEST_F(MessageHandlerTest, AcceptedVersionOffersThePresetsOfTheDevice)
         SCOPED_TRACE(c.name);
         panel->RectangleAT->show();
         form->Start_img->hide();  // dashboard running: nothing is read
+        for (const char* name : {"Menu_lay", "Layout1"})
+            child<QWidget>(name)->setEnabled(false);  // as an earlier refusal left them
         connectWith(c.reply);
         EXPECT_TRUE(form->RxTx->ConverterConnected);
         EXPECT_EQ(offeredPresets(), c.offered);
         EXPECT_EQ(!panel->RectangleAT->isHidden(), c.atShown);
         EXPECT_TRUE(panel->SettingsCombo->isEnabled());
+        for (const char* name : {"Menu_lay", "Layout1"})
+            EXPECT_TRUE(child<QWidget>(name)->isEnabled()) << name;
         EXPECT_TRUE(dialogs.messages().isEmpty());
     }
 }
@@ -191,6 +202,12 @@ TEST_F(MessageHandlerTest, RefusedVersionWritesTheDiagnostics)
         EXPECT_EQ(form->TextConnection->toPlainText(), QStringLiteral("log") + warning + c.diagnostics);
         EXPECT_EQ(offeredPresets(), QList<int>({0}));
         EXPECT_FALSE(panel->SettingsCombo->isEnabled());
+        // The dashboard's commands and body are locked; the way to the firmware update is not.
+        for (const char* name : {"Menu_lay", "Layout1"})
+            EXPECT_FALSE(child<QWidget>(name)->isEnabled()) << name;
+        EXPECT_FALSE(form->StartStop_rect->isEnabled());
+        EXPECT_FALSE(panel->isEnabled());
+        EXPECT_TRUE(form->DashMore_rect->isEnabled());
         EXPECT_TRUE(dialogs.messages().isEmpty());  // nothing was read
     }
 }
