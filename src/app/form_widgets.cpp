@@ -2,6 +2,7 @@
 
 #include "platform/chart_base.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -9,6 +10,31 @@
 #include <QWidget>
 
 namespace formui {
+
+namespace {
+
+class HeightFollower : public QObject {
+public:
+    explicit HeightFollower(QWidget* child) : QObject(child), child_(child) { child->parentWidget()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            child_->resize(child_->width(), static_cast<QWidget*>(watched)->height());
+        return false;
+    }
+
+private:
+    QWidget* child_;
+};
+
+}  // namespace
+
+void keepParentHeight(QWidget* child)
+{
+    new HeightFollower(child);
+}
 
 PageFrame pageFrame(const QString& pageName, const QString& topBarName, const QString& title)
 {

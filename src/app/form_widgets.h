@@ -48,6 +48,8 @@ platform::Shape* textShape(QWidget* parent, const QString& name, const QString& 
 platform::Shape* bar(QWidget* parent, const QString& name);
 // A panel laid over a page: hidden, opacity 0, dark rounded background.
 platform::Shape* overlayPanel(QWidget* parent, const QString& name);
+// Keeps a child placed outside any layout as tall as its parent.
+void keepParentHeight(QWidget* child);
 // The "←/→" zoom/move toggle laid on a chart.
 QToolButton* zoomMoveButton(QWidget* parent, const QString& name);
 

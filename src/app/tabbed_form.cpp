@@ -146,7 +146,7 @@ void TTabbedForm::INIT()
     initDone = true;
 
     try {
-        ExpertClicks = 0;
+        TpsControls->ExpertClicks = 0;
         CellIndexA = 0;
         CellIndexB = 255;
         KickDownCell = 255;

@@ -68,7 +68,6 @@ public:
     quint8 KickDownCell = 0;
     qint32 MultimeterChannel = 0;  // 1 One, 2 Two, 3 AT, 4 REF, 5 O2, 6 IAT
     qint32 Countdown = 0;
-    qint32 ExpertClicks = 0;
     QString ProgramStateFile;  // "config.cfg" in the working directory
 
     QStackedWidget* MTabControl = nullptr;  // pages 0 connection, 1 tables, 2 log, 3 dashboard, 4 more
@@ -289,13 +288,14 @@ public:
     platform::Shape* DashReadTab_rect = nullptr;
     platform::Shape* DashWriteTab_rect = nullptr;
     platform::Shape* DashEngineTemp_rect = nullptr;
-    platform::Animation* ReadTabAnis[5] = {};  // ReadTab_ani, WriteTab_ani, DashReadTab_ani, DashWriteTab_ani,
-                                               // DashEngineTemp_ani: the tags 0 to 4
+    platform::Animation* ReadTabAnis[6] = {};  // ReadTab_ani, WriteTab_ani, DashReadTab_ani, DashWriteTab_ani,
+                                               // DashEngineTemp_ani, BackAnimation: the tags 0 to 5
 
     // ---- More page (tabbed_form_more_page.cpp) -----------------------------------------------
     QPushButton* ButtonStorageManagement = nullptr;
     QPushButton* Buttontst = nullptr;
     QBoxLayout* MorePageLayout = nullptr;
+    platform::Shape* Rectangle16 = nullptr;  // the page background; clicks count towards the expert mode
 
 protected:
     void showEvent(QShowEvent* event) override;

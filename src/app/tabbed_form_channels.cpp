@@ -72,6 +72,19 @@ void TTabbedForm::buildChannelButtons(QWidget* parent)
     OxBase_rect->setText(QStringLiteral("O2"));
     OxBase_rect->setMinimumHeight(36);
     OxBase_rect->hide();
+    // The bar lies outside any layout: the live values set its width, the gauge its height.
+    auto* bar = new platform::Shape(OxBase_rect, QStringLiteral("OxMeter_rect"));
+    bar->setCornerRadius(6);
+    bar->setHitTest(false);
+    bar->resize(0, OxBase_rect->height());
+    formui::keepParentHeight(bar);
+    auto* value = new QLabel(OxBase_rect);
+    value->setObjectName(QStringLiteral("OxValue_lbl"));
+    value->setStyleSheet(QStringLiteral("color: white;"));
+    auto* gauge = new QHBoxLayout(OxBase_rect);
+    gauge->setContentsMargins(8, 0, 8, 0);
+    gauge->addStretch(1);
+    gauge->addWidget(value);
 }
 
 void TTabbedForm::Lang_txtClick(QObject* Sender)

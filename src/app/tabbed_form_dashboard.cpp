@@ -51,15 +51,28 @@ QWidget* TTabbedForm::buildDashboardPage()
     formui::PageFrame f = formui::pageFrame(QStringLiteral("TabItem4"), QStringLiteral("DashTop_rect"),
                                             QStringLiteral("Dashboard"));
     DashTop_rect = f.top;
-    DashTopBarLayout = f.topRow;
+    // The command bar: locked while the converter's firmware is too old. The "more" buttons stay
+    // outside it, so the firmware update remains reachable.
+    auto* menu = new QWidget(f.top);
+    menu->setObjectName(QStringLiteral("Menu_lay"));
+    DashTopBarLayout = new QHBoxLayout(menu);
+    DashTopBarLayout->setContentsMargins(0, 0, 0, 0);
+    DashTopBarLayout->setSpacing(8);
+    DashTopBarLayout->addStretch(1);
+    formui::addToBar(f.topRow, menu);
 
     BackButton_rect = formui::pictureButton(f.top, QStringLiteral("BackButton_rect"), QStringLiteral("←"), QString(), 5);
     BackButton_rect->hide();
-    formui::addToBar(f.topRow, BackButton_rect);
+    formui::addToBar(DashTopBarLayout, BackButton_rect);
 
     Throttle_rect = formui::pictureButton(f.top, QStringLiteral("Throttle_rect"), QString());
     auto* throttleBox = new QHBoxLayout(Throttle_rect);
     throttleBox->setContentsMargins(2, 2, 2, 2);
+    // The live angle raises this strip from the bottom; it lies outside the layout, under the picture.
+    auto* throttleMeter = new platform::Shape(Throttle_rect, QStringLiteral("ThrottleMeter_rect"));
+    throttleMeter->setFillColour(QColor(0xFF4CAF50));
+    throttleMeter->setHitTest(false);
+    throttleMeter->setGeometry(2, 0, 6, 0);
     Throttle_img = new platform::Shape(Throttle_rect, QStringLiteral("Throttle_img"));
     Throttle_img->setPicture(QStringLiteral("⊘"));
     Throttle_img->setHitTest(false);
@@ -67,7 +80,7 @@ QWidget* TTabbedForm::buildDashboardPage()
     Throttle_ani = formui::pictureAnimation(Throttle_img, QStringLiteral("Throttle_ani"));
     formui::bindClick(Throttle_rect, this, &TTabbedForm::Throttle_rectClick);
     formui::bindFinish(Throttle_ani, this, &TTabbedForm::Throttle_aniFinish);
-    formui::addToBar(f.topRow, Throttle_rect);
+    formui::addToBar(DashTopBarLayout, Throttle_rect);
 
     TPSAngle_numbox = new QDoubleSpinBox(f.top);
     TPSAngle_numbox->setObjectName(QStringLiteral("TPSAngle_numbox"));
@@ -79,7 +92,7 @@ QWidget* TTabbedForm::buildDashboardPage()
     TPSAngle_numbox->installEventFilter(this);
     if (auto* edit = TPSAngle_numbox->findChild<QLineEdit*>())
         edit->installEventFilter(this);
-    formui::addToBar(f.topRow, TPSAngle_numbox);
+    formui::addToBar(DashTopBarLayout, TPSAngle_numbox);
 
     StartStop_rect = formui::pictureButton(f.top, QStringLiteral("StartStop_rect"), QString());
     StartStop_rect->setMinimumWidth(72);
@@ -95,12 +108,12 @@ QWidget* TTabbedForm::buildDashboardPage()
     startStopBox->addWidget(Start_img);
     startStopBox->addWidget(Stop_img);
     formui::bindClick(StartStop_rect, this, &TTabbedForm::StartStop_rectClick);
-    formui::addToBar(f.topRow, StartStop_rect);
+    formui::addToBar(DashTopBarLayout, StartStop_rect);
     buildStartStopCopies(f.top);
 
     SaveAll_rect = formui::pictureButton(f.top, QStringLiteral("SaveAll_rect"), QStringLiteral("⇩"), QStringLiteral("All"));
     SaveAll_rect->hide();
-    formui::addToBar(f.topRow, SaveAll_rect);
+    formui::addToBar(DashTopBarLayout, SaveAll_rect);
     DashMore_rect = formui::pictureButton(f.top, QStringLiteral("DashMore_rect"), QStringLiteral("☰"));
     RoundRect8 = formui::pictureButton(f.top, QStringLiteral("RoundRect8"), QStringLiteral("☰"));
     RoundRect8->hide();
@@ -111,6 +124,7 @@ QWidget* TTabbedForm::buildDashboardPage()
 
     auto* stack = new QGridLayout();
     auto* body = new QWidget(f.page);
+    body->setObjectName(QStringLiteral("Layout1"));  // locked with the command bar
     DashBodyLayout = new QHBoxLayout(body);
     DashBodyLayout->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(body, 0, 0);
@@ -204,8 +218,10 @@ QWidget* TTabbedForm::buildDashboardPage()
         connect(ok, &QPushButton::clicked, this, [this, ok] { formui::guarded([&] { BtnOkClosesViewClick(ok); }); });
     for (platform::Animation* fade : {TPS_Setup_ani, OS_Setup_ani, Corr_Setup_ani})
         formui::bindFinish(fade, this, &TTabbedForm::SetupPanel_aniFinish);
-    // The Back button reaches the same closing through the read/write handler once that lands.
-    formui::bindClick(BackButton_rect, this, &TTabbedForm::BtnOkClosesViewClick);
+    // The Back button reaches the same closing through the read/write handler (tag 5).
+    ReadTabAnis[5] = formui::pictureAnimation(BackButton_rect, QStringLiteral("BackAnimation"), 5);
+    formui::bindClick(BackButton_rect, this, &TTabbedForm::ReadTab_rectClick);
+    formui::bindFinish(ReadTabAnis[5], this, &TTabbedForm::ReadTab_aniFinish);
 
     Hotkeys_layout = formui::overlayPanel(f.page, QStringLiteral("Hotkeys_layout"));
     platform::setOpacity(Hotkeys_layout, 1);

@@ -39,7 +39,7 @@ void TTabbedForm::buildBottomBar()
         row->addWidget(*s.rect);
         ++tag;
     }
-    TabTabSel_rect->hide();
+    // The tables page carries the .tab file commands, so its selector stays in reach.
     row->addStretch(1);
 
     RoundRect1 = formui::pictureButton(Rectangle18, QStringLiteral("RoundRect1"), QString(), QString(), 0);

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kEngineTempTag = 4;
+constexpr int kBackTag = 5;
 
 }  // namespace
 
@@ -58,7 +59,7 @@ void TTabbedForm::ReadTab_rectClick(QObject* Sender)
 {
     const auto* button = qobject_cast<platform::Shape*>(Sender);
     const int tag = button ? button->tag() : -1;
-    if (tag < 0 || tag > kEngineTempTag)
+    if (tag < 0 || tag > kBackTag)
         return;
     platform::Animation* animation = ReadTabAnis[tag];
     if (tag == kEngineTempTag && animation->isRunning())
@@ -70,7 +71,10 @@ void TTabbedForm::ReadTab_rectClick(QObject* Sender)
 void TTabbedForm::ReadTab_aniFinish(platform::Animation* Sender)
 {
     Sender->setEnabled(false);
-    TpsControls->ReadTabAction(Sender->tag());
+    if (Sender->tag() == kBackTag)
+        BtnOkClosesViewClick(Sender);
+    else
+        TpsControls->ReadTabAction(Sender->tag());  // acts on the four read/write tags only
 }
 
 void TTabbedForm::ShowTpsParams()

@@ -1,6 +1,7 @@
 #include "converter/tps_panel.h"
 
 #include "converter/table.h"
+#include "platform/shape.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -350,7 +351,7 @@ void TTpsPanel::Rectangle16Click()
     if (ExpertClicks <= kExpertClicks)
         return;
     if (Rectangle16)
-        Rectangle16->setStyleSheet(QStringLiteral("background-color: #808080;"));
+        Rectangle16->setFillColour(QColor(0xFF808080));
     InCounts_CheckBox->show();
     for (int i = 0; i < kPresetCount; ++i)
         setPresetVisible(i, true);

@@ -18,6 +18,9 @@ class QCPCurve;
 class QCustomPlot;
 class QFrame;
 class QLabel;
+namespace platform {
+class Shape;
+}
 class QPushButton;
 class QRadioButton;
 class QTimer;
@@ -89,7 +92,7 @@ public:
     QWidget* CalibrationAniRect = nullptr;
     // Set by the window: the background whose clicks count towards the expert mode, and the
     // connection page's indicator that the busy indicator shows too.
-    QWidget* Rectangle16 = nullptr;
+    platform::Shape* Rectangle16 = nullptr;
     QWidget* BtAniIndicator = nullptr;
 
     QRadioButton* selector(TpsControl Control) const { return Selectors[static_cast<int>(Control)]; }

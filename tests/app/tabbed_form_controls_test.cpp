@@ -197,7 +197,7 @@ TEST_F(TabbedFormTest, ThrottleOpensTheTpsSetupOnlyWhileTheStreamIsStopped)
     EXPECT_TRUE(form->BackButton_rect->isVisible());
 
     click("BackButton_rect");
-    EXPECT_TRUE(form->TPS_Setup_layout->isHidden());
+    EXPECT_TRUE(settle([&] { return form->TPS_Setup_layout->isHidden(); }));
     EXPECT_TRUE(form->BackButton_rect->isHidden());
 
     click("TPSAngle_numbox");  // the angle box opens it too
@@ -221,6 +221,31 @@ TEST_F(TabbedFormTest, SetupPanelsCloseTogetherOnAnyOkButton)
         }
         EXPECT_TRUE(form->BackButton_rect->isHidden());
     }
+}
+
+TEST_F(TabbedFormTest, BackButtonClosesThePanelsWhenItsAnimationEnds)
+{
+    showForm();
+    form->MTabControl->setCurrentIndex(3);
+    form->TPS_Setup_layout->show();
+    form->BackButton_rect->show();
+    auto* back = child<platform::Animation>("BackAnimation");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->tag(), 5);
+    EXPECT_EQ(back->durationMs(), 300);
+
+    click("BackButton_rect");
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_FALSE(form->TPS_Setup_layout->isHidden());  // not before the animation ends
+    ASSERT_TRUE(settle([&] { return form->BackButton_rect->isHidden(); }));
+    EXPECT_TRUE(form->TPS_Setup_layout->isHidden());
+    EXPECT_FALSE(back->isEnabled());  // stopped, so the next click starts it again
+
+    platform::Shape other(nullptr, QStringLiteral("other"));
+    other.setTag(6);
+    form->ReadTab_rectClick(&other);
+    for (platform::Animation* a : form->ReadTabAnis)
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 }
 
 TEST_F(TabbedFormTest, ReferenceInputLabelsShowTheActiveInputInRed)
@@ -256,13 +281,13 @@ TEST_F(TabbedFormTest, SelectorsSwitchPagesAfterTheirAnimation)
         const char* selector;
         int page;
     };
-    const Case cases[] = {{"LogTabSel_rect", 2}, {"MoreTabSel_rect", 4}, {"BTTabSel_rect", 0}, {"DashTabSel_rect", 3}};
+    const Case cases[] = {{"LogTabSel_rect", 2}, {"MoreTabSel_rect", 4}, {"BTTabSel_rect", 0},
+                          {"TabTabSel_rect", 1}, {"DashTabSel_rect", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.selector);
         click(c.selector);
         EXPECT_TRUE(settle([&] { return form->MTabControl->currentIndex() == c.page; }));
     }
-    EXPECT_TRUE(form->TabTabSel_rect->isHidden());
 }
 
 TEST_F(TabbedFormTest, SaveCommandsProposeADateTimeName)

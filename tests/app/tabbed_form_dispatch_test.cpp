@@ -77,10 +77,14 @@ TEST_F(MessageHandlerTest, LiveValuesReachTheGauges)
     p[5] = 100;
     p[8] = 600;
     panel->SettingsCombo->setCurrentIndex(1);
-    auto* bar = new platform::Shape(form->OxBase_rect, QStringLiteral("OxMeter_rect"));
-    auto* o2Text = new QLabel(form->OxBase_rect);
-    o2Text->setObjectName(QStringLiteral("OxValue_lbl"));
-    form->OxBase_rect->resize(200, 20);
+    auto* bar = child<platform::Shape>("OxMeter_rect");
+    auto* o2Text = child<QLabel>("OxValue_lbl");
+    ASSERT_TRUE(bar && o2Text);
+    EXPECT_EQ(bar->parentWidget(), form->OxBase_rect);
+    form->MTabControl->setCurrentIndex(3);
+    form->OxBase_rect->show();
+    ASSERT_TRUE(settle([&] { return form->OxBase_rect->isVisible() && form->OxBase_rect->width() > 100; }));
+    const int gaugeWidth = form->OxBase_rect->width();
 
     TLiveDataMessage m;
     m.LiveValues[1] = 245;
@@ -89,7 +93,7 @@ TEST_F(MessageHandlerTest, LiveValuesReachTheGauges)
     m.LiveValues[5] = 255;
     m.O2Bar = 300;
     m.O2Colour = 0xFF00FF00;
-    m.O2Text = QStringLiteral("14.7");
+    m.O2Text = QStringLiteral("0.62V");
     form->Broadcaster->Broadcast(m);
 
     EXPECT_DOUBLE_EQ(form->TPSAngle_numbox->value(), 24.5);
@@ -102,9 +106,23 @@ TEST_F(MessageHandlerTest, LiveValuesReachTheGauges)
     EXPECT_TRUE(panel->Out1Rect->property("fillSolid").toBool());  // 245 <= 245 + 5
     EXPECT_TRUE(panel->Out2Rect->property("fillSolid").toBool());
     EXPECT_EQ(panel->Out2Rect->property("fillColour").toUInt(), 0xFFDF9BABu);  // rising: below the wide-open angle
-    EXPECT_EQ(bar->width(), 200);
+    auto* throttle = child<QWidget>("ThrottleMeter_rect");
+    ASSERT_NE(throttle, nullptr);
+    EXPECT_EQ(throttle->parentWidget(), form->Throttle_rect);
+    const int throttleHeight = form->Throttle_rect->height();
+    EXPECT_EQ(throttle->height(), static_cast<int>(245 * throttleHeight / 900.0));  // 24.5 of 90 degrees
+    EXPECT_EQ(throttle->y() + throttle->height(), throttleHeight);                  // grows from the bottom
+    EXPECT_GT(throttle->height(), 0);
+    EXPECT_EQ(bar->width(), gaugeWidth);  // 300 counts as 255: full
+    EXPECT_EQ(bar->height(), form->OxBase_rect->height());
     EXPECT_EQ(bar->fillColour(), QColor::fromRgba(0xFF00FF00));
-    EXPECT_EQ(o2Text->text(), QStringLiteral("14.7"));
+    EXPECT_EQ(o2Text->text(), QStringLiteral("0.62V"));
+
+    m.O2Bar = 51;
+    form->Broadcaster->Broadcast(m);
+    EXPECT_EQ(bar->width(), static_cast<int>(51 * gaugeWidth / 255.0));
+    form->OxBase_rect->resize(gaugeWidth, form->OxBase_rect->height() + 10);
+    EXPECT_EQ(bar->height(), form->OxBase_rect->height());
 
     m.O2Bar = -5;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -141,11 +159,15 @@ TEST_F(MessageHandlerTest, AcceptedVersionOffersThePresetsOfTheDevice)
         SCOPED_TRACE(c.name);
         panel->RectangleAT->show();
         form->Start_img->hide();  // dashboard running: nothing is read
+        for (const char* name : {"Menu_lay", "Layout1"})
+            child<QWidget>(name)->setEnabled(false);  // as an earlier refusal left them
         connectWith(c.reply);
         EXPECT_TRUE(form->RxTx->ConverterConnected);
         EXPECT_EQ(offeredPresets(), c.offered);
         EXPECT_EQ(!panel->RectangleAT->isHidden(), c.atShown);
         EXPECT_TRUE(panel->SettingsCombo->isEnabled());
+        for (const char* name : {"Menu_lay", "Layout1"})
+            EXPECT_TRUE(child<QWidget>(name)->isEnabled()) << name;
         EXPECT_TRUE(dialogs.messages().isEmpty());
     }
 }
@@ -180,6 +202,12 @@ TEST_F(MessageHandlerTest, RefusedVersionWritesTheDiagnostics)
         EXPECT_EQ(form->TextConnection->toPlainText(), QStringLiteral("log") + warning + c.diagnostics);
         EXPECT_EQ(offeredPresets(), QList<int>({0}));
         EXPECT_FALSE(panel->SettingsCombo->isEnabled());
+        // The dashboard's commands and body are locked; the way to the firmware update is not.
+        for (const char* name : {"Menu_lay", "Layout1"})
+            EXPECT_FALSE(child<QWidget>(name)->isEnabled()) << name;
+        EXPECT_FALSE(form->StartStop_rect->isEnabled());
+        EXPECT_FALSE(panel->isEnabled());
+        EXPECT_TRUE(form->DashMore_rect->isEnabled());
         EXPECT_TRUE(dialogs.messages().isEmpty());  // nothing was read
     }
 }

@@ -3,6 +3,7 @@
 #include "link/rxtx.h"
 #include "tabbed_form_fixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
 
@@ -38,4 +39,29 @@ TEST_F(TabbedFormTest, WriteButtonWithoutConverterSaysSo)
     ASSERT_TRUE(settle([this] { return !dialogs.messages().isEmpty(); }));
     EXPECT_EQ(dialogs.messages(), QStringList{"Converter is not connected"});
     EXPECT_FALSE(form->TableComp->WriteRunning());
+}
+
+TEST_F(TabbedFormTest, TwentyOneClicksOnTheMorePageOpenTheExpertMode)
+{
+    showForm();
+    form->MTabControl->setCurrentIndex(4);
+    auto* background = child<platform::Shape>("Rectangle16");
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(form->TpsControls->Rectangle16, background);
+    auto* counts = child<QCheckBox>("InCounts_CheckBox");
+    const auto clickBackground = [&] {
+        QTest::mouseClick(background, Qt::LeftButton, {}, QPoint(4, background->height() - 4));
+    };
+    form->TpsControls->OfferOnlyMine();
+    for (int i = 0; i < 20; ++i)
+        clickBackground();
+    EXPECT_TRUE(counts->isHidden());
+    EXPECT_EQ(background->fill(), platform::Shape::Fill::None);
+    EXPECT_FALSE(form->TpsControls->PresetItemVisible(1));
+
+    clickBackground();
+    EXPECT_FALSE(counts->isHidden());
+    EXPECT_EQ(background->fillColour(), QColor(0xFF808080));
+    for (int i = 0; i < kPresetCount; ++i)
+        EXPECT_TRUE(form->TpsControls->PresetItemVisible(i)) << i;
 }
