@@ -178,6 +178,7 @@ void TTabbedForm::INIT()
                         [this](const QString& t) { ToastMessage_Off(t); });
         TableComp->InitDashChart(DashChart);
         TpsControls->SetTable(TableComp.get());
+        TpsControls->BtAniIndicator = BtAniIndicator;
 
         MTabControl->setCurrentWidget(TabItem1);
         platform::setOpacity(ToastLayout, 0);

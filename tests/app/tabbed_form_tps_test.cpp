@@ -65,3 +65,12 @@ TEST_F(TabbedFormTest, TwentyOneClicksOnTheMorePageOpenTheExpertMode)
     for (int i = 0; i < kPresetCount; ++i)
         EXPECT_TRUE(form->TpsControls->PresetItemVisible(i)) << i;
 }
+
+TEST_F(TabbedFormTest, BusyIndicatorIsTheConnectionSpinner)
+{
+    showForm();
+    form->SetBusyIndicator(true);
+    EXPECT_FALSE(form->BtAniIndicator->isHidden());
+    form->SetBusyIndicator(false);
+    EXPECT_TRUE(form->BtAniIndicator->isHidden());
+}
