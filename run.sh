@@ -36,9 +36,10 @@ build() {  # $1: preset
   cmake --build --preset "$1"
 }
 
-run_tests() {  # $1: preset
-  build "$1"
-  ctest --preset "$1" --timeout 300
+run_tests() {  # $1: preset, then extra ctest arguments
+  local preset="$1"; shift
+  build "$preset"
+  ctest --preset "$preset" --timeout 300 "$@"
 }
 
 binary=build/default/src/app/converter-configurator
@@ -60,7 +61,9 @@ case "$cmd" in
   tsan)
     install_missing
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/cmake/tsan.supp"
-    run_tests tsan ;;
+    # The BlueZ tests talk to D-Bus through Qt's uninstrumented D-Bus thread, where this
+    # compiler's ThreadSanitizer runtime trips over its own reports; they run in the other builds.
+    run_tests tsan -LE tests_bluez ;;
   bench)
     install_missing; build bench
     for b in build/bench/bench/bench_*; do [ -x "$b" ] && "$b"; done ;;
