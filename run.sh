@@ -36,10 +36,9 @@ build() {  # $1: preset
   cmake --build --preset "$1"
 }
 
-run_tests() {  # $1: preset, then extra ctest arguments
-  local preset="$1"; shift
-  build "$preset"
-  ctest --preset "$preset" --timeout 300 "$@"
+run_tests() {  # $1: preset; the sanitizer options and filters are the test presets'
+  build "$1"
+  ctest --preset "$1" --timeout 300
 }
 
 binary=build/default/src/app/converter-configurator
@@ -55,15 +54,9 @@ case "$cmd" in
   test)
     install_missing; run_tests default ;;
   asan)
-    install_missing
-    export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    run_tests asan ;;
+    install_missing; run_tests asan ;;
   tsan)
-    install_missing
-    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/cmake/tsan.supp"
-    # The BlueZ tests talk to D-Bus through Qt's uninstrumented D-Bus thread, where this
-    # compiler's ThreadSanitizer runtime trips over its own reports; they run in the other builds.
-    run_tests tsan -LE tests_bluez ;;
+    install_missing; run_tests tsan ;;
   bench)
     install_missing; build bench
     for b in build/bench/bench/bench_*; do [ -x "$b" ] && "$b"; done ;;
