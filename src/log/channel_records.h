@@ -62,14 +62,15 @@ inline void appendRecords(TLogChannels& ch, const uchar* in, qint64 count, int r
 {
     const auto column = [&](SampleChannel& to, const logfile::RecordField& f) {
         if (recordSize != logfile::kRecordSize && !f.InOldRecords) {
-            for (qint64 i = 0; i < count; ++i)
-                to.append(0);
+            to.appendBlock(count, [](qint32* out, qsizetype n) { std::fill_n(out, n, 0); });
             return;
         }
         withKind(f.Kind, [&](auto kind) {
             const uchar* p = in;
-            for (qint64 i = 0; i < count; ++i, p += recordSize)
-                to.append(logfile::readField(p, f.Offset, kind));
+            to.appendBlock(count, [&](qint32* out, qsizetype n) {
+                for (qsizetype i = 0; i < n; ++i, p += recordSize)
+                    out[i] = logfile::readField(p, f.Offset, kind);
+            });
         });
     };
     for (const logfile::RecordField& f : logfile::kFields) {

@@ -4,15 +4,19 @@
 
 void SampleChannel::addChunk()
 {
-    chunks_.push_back(std::make_unique_for_overwrite<qint32[]>(kChunkSize));
-    tail_ = chunks_.back().get();
+    if (used_ == qsizetype(chunks_.size()))
+        chunks_.push_back(std::make_unique_for_overwrite<qint32[]>(kChunkSize));
+    tail_ = chunks_[used_++].get();
     tailEnd_ = tail_ + kChunkSize;
 }
 
-void SampleChannel::clear()
+void SampleChannel::clear(qsizetype keepChunks)
 {
-    chunks_.clear();
-    chunks_.shrink_to_fit();
+    if (qsizetype(chunks_.size()) > keepChunks) {
+        chunks_.resize(keepChunks);
+        chunks_.shrink_to_fit();
+    }
+    used_ = 0;
     tail_ = tailEnd_ = nullptr;
 }
 
@@ -33,9 +37,9 @@ void TLogChannels::appendSample(const LogSample& sample)
 void TLogChannels::clear()
 {
     for (auto& c : Log)
-        c.clear();
+        c.clear(SampleChannel::kKeptChunks);
     for (auto& c : Live)
-        c.clear();
+        c.clear(SampleChannel::kKeptChunks);
 }
 
 qsizetype TLogChannels::memoryBytes() const

@@ -4,7 +4,8 @@
 //
 // A channel grows in fixed chunks, so appending never copies the samples already stored
 // (only the small chunk table grows) and a 24-hour log costs 88 bytes a sample plus at most
-// one part-filled chunk per channel.
+// one part-filled chunk per channel. Emptying may keep chunks for the next log: fresh memory
+// costs a page fault per 4 KiB on first touch, which dominates loading a large log.
 //
 // Threads: the log thread appends while the UI thread reads, smooths, plots, saves and loads.
 // Every access, reads included, holds TLogChannels::Lock; never hold it across a link read,
@@ -12,6 +13,7 @@
 #include "log/live_frame.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -21,12 +23,15 @@ public:
     static constexpr int kChunkBits = 14;
     static constexpr qsizetype kChunkSize = qsizetype(1) << kChunkBits;  // samples a chunk
 
+    // Chunks a channel keeps when emptied for reuse: a 24-hour log's worth.
+    static constexpr qsizetype kKeptChunks = (qsizetype(50) * 3600 * 24 + kChunkSize - 1) / kChunkSize;
+
     SampleChannel() = default;
     SampleChannel(const SampleChannel&) = delete;
     SampleChannel& operator=(const SampleChannel&) = delete;
 
     // Number of samples.
-    qsizetype size() const { return qsizetype(chunks_.size()) * kChunkSize - (tailEnd_ - tail_); }
+    qsizetype size() const { return used_ * kChunkSize - (tailEnd_ - tail_); }
     bool empty() const { return size() == 0; }
     // Sample i, 0 <= i < size().
     qint32 at(qsizetype i) const { return chunks_[i >> kChunkBits][i & (kChunkSize - 1)]; }
@@ -41,15 +46,32 @@ public:
             addChunk();
         *tail_++ = v;
     }
-    // Empties the channel and frees its memory.
-    void clear();
-    // Bytes held (chunks and chunk table), for memory accounting.
+    // Appends n samples in place: fill(to, count) writes the next `count` samples at `to`; it is
+    // called once per contiguous run, in order, so a caller's loop stays free of chunk checks.
+    template <class Fill>
+    void appendBlock(qsizetype n, Fill&& fill)
+    {
+        while (n > 0) {
+            if (tail_ == tailEnd_)
+                addChunk();
+            const qsizetype run = std::min<qsizetype>(n, tailEnd_ - tail_);
+            fill(tail_, run);
+            tail_ += run;
+            n -= run;
+        }
+    }
+    // Empties the channel, keeping up to `keepChunks` of its chunks for the next appends and
+    // freeing the rest.
+    void clear(qsizetype keepChunks = 0);
+    // Bytes held (chunks in use or kept, and the chunk table), for memory accounting.
     qsizetype memoryBytes() const;
 
 private:
     void addChunk();
 
+    // The chunks held; the first used_ hold samples, the rest are kept for reuse.
     std::vector<std::unique_ptr<qint32[]>> chunks_;
+    qsizetype used_ = 0;
     // Free part of the last chunk; the samples are the chunks less this.
     qint32* tail_ = nullptr;
     qint32* tailEnd_ = nullptr;
@@ -70,7 +92,8 @@ public:
     {
         return s < kLiveChannelCount ? Live[s] : Log[s - kLiveChannelCount];
     }
-    // Empties log channels 0..13, then live channels 0..7 (caller holds Lock).
+    // Empties log channels 0..13, then live channels 0..7, keeping up to kKeptChunks chunks
+    // each for the next log (caller holds Lock).
     void clear();
     qsizetype memoryBytes() const;
 };

@@ -38,6 +38,77 @@ TEST(SampleChannel, AppendReadSetAcrossChunks)
     EXPECT_EQ(c.at(0), 9);
 }
 
+TEST(SampleChannel, AppendBlockFillsRunsInOrderAcrossChunks)
+{
+    constexpr qsizetype kChunk = SampleChannel::kChunkSize;
+    // Appends `n` samples counting on from `next`, checking that every run is whole and in order.
+    const auto appendCount = [](SampleChannel& c, qsizetype n, qint32& next) {
+        qsizetype filled = 0;
+        c.appendBlock(n, [&](qint32* to, qsizetype count) {
+            EXPECT_GT(count, 0);
+            for (qsizetype i = 0; i < count; ++i)
+                to[i] = next++;
+            filled += count;
+        });
+        EXPECT_EQ(filled, n);
+    };
+    SampleChannel c;
+    qint32 next = 0;
+    appendCount(c, 0, next);
+    EXPECT_TRUE(c.empty());
+    EXPECT_EQ(c.memoryBytes(), 0);
+
+    c.append(next++);
+    appendCount(c, kChunk - 2, next);                // ends one short of the chunk's end
+    appendCount(c, 2 * kChunk + 3, next);            // crosses two chunk borders
+    appendCount(c, 0, next);
+    c.append(next++);
+    ASSERT_EQ(c.size(), 3 * kChunk + 3);
+    for (qsizetype i : {qsizetype(0), kChunk - 2, kChunk - 1, kChunk, 3 * kChunk - 1, 3 * kChunk + 2})
+        EXPECT_EQ(c.at(i), i) << i;
+    EXPECT_EQ(c.last(), 3 * kChunk + 2);
+}
+
+TEST(SampleChannel, ClearKeepsChunksForReuseUpToTheLimit)
+{
+    constexpr qsizetype kChunk = SampleChannel::kChunkSize;
+    SampleChannel c;
+    for (qsizetype i = 0; i < 3 * kChunk; ++i)
+        c.append(1);
+    const qsizetype held = c.memoryBytes();
+
+    c.clear(2);
+    EXPECT_TRUE(c.empty());
+    EXPECT_EQ(c.last(), 0);
+    EXPECT_LT(c.memoryBytes(), held);
+    const qsizetype kept = c.memoryBytes();
+    EXPECT_GE(kept, 2 * kChunk * qsizetype(sizeof(qint32)));
+
+    // The kept chunks take the new samples; none of the old values shows through.
+    for (qsizetype i = 0; i < kChunk + 1; ++i)
+        c.append(qint32(-i));
+    EXPECT_EQ(c.memoryBytes(), kept);
+    ASSERT_EQ(c.size(), kChunk + 1);
+    for (qsizetype i : {qsizetype(0), kChunk - 1, kChunk})
+        EXPECT_EQ(c.at(i), -i) << i;
+    EXPECT_EQ(c.last(), -kChunk);
+    // Past the kept chunks the channel grows again.
+    while (c.size() < 2 * kChunk)
+        c.append(0);
+    c.append(7);
+    EXPECT_GT(c.memoryBytes(), kept);
+    EXPECT_EQ(c.at(2 * kChunk), 7);
+    EXPECT_EQ(c.at(kChunk), -kChunk);
+
+    TLogChannels ch;
+    ch.Log[0].append(5);
+    ch.clear();
+    EXPECT_TRUE(ch.Log[0].empty());
+    EXPECT_GT(ch.Log[0].memoryBytes(), 0);  // kept for the next log
+    ch.Log[0].append(6);
+    EXPECT_EQ(ch.Log[0].at(0), 6);
+}
+
 TEST(SampleChannel, MemoryStaysNearFourBytesASample)
 {
     SampleChannel c;
