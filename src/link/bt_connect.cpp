@@ -130,8 +130,9 @@ bool TBTMethod::ConnectToDevice(qint32 Index, const QString& SuccessText)
         BroadcastLog += SuccessText;
         PostConnectionLog();
     }
+    // Whoever sees the flag finds the address already stored.
+    SetRememberedAddress(PairedDevices->at(size_t(Index))->Address());
     Connected = true;
-    RememberedAddress = PairedDevices->at(size_t(Index))->Address();
     PostBtConnected();
     return true;
 }
@@ -157,7 +158,7 @@ void TBTMethod::ConnectLoopTask()
             return;
         }
 
-        TargetAddress = RememberedAddress;
+        TargetAddress = RememberedAddress();
         LabelLog += QStringLiteral("\nПокдлючаюсь к:\nTrying to connect to: \n") + TargetAddress;
         PublishAttemptLog();
 

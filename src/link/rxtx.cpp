@@ -2,6 +2,32 @@
 
 #include "link/bt_method.h"
 #include "platform/dialogs.h"
+#include "platform/ui_dispatch.h"
+
+#include <utility>
+
+EConverterNotSilent::EConverterNotSilent()
+    : Exception(QString::fromUtf8("Converter doesn't stop sending. Please stop the live stream or restart the converter.\n\n"
+                                  "Конвертер не прекращает передачу. Остановите поток данных или перезапустите конвертер"))
+{
+}
+
+TLinkLease::TLinkLease(TLinkLease&& Other) noexcept : link_(std::exchange(Other.link_, nullptr)) {}
+
+TLinkLease& TLinkLease::operator=(TLinkLease&& Other) noexcept
+{
+    if (this != &Other) {
+        Release();
+        link_ = std::exchange(Other.link_, nullptr);
+    }
+    return *this;
+}
+
+void TLinkLease::Release()
+{
+    if (TRXTX* link = std::exchange(link_, nullptr))
+        link->release();
+}
 
 TRXTX::TRXTX(TBTMethod* BtMethod, TTovixBroadcaster* Broadcaster) : Broadcaster(Broadcaster), BtMethod(BtMethod)
 {
@@ -36,9 +62,50 @@ qint32 TRXTX::ReadAvailable(void* Buffer, qint32 Count)
 
 void TRXTX::Purge()
 {
+    platform::Clock& clock = platform::clock();
+    const qint64 start = clock.nowMs();
+    int dropped = 0;
     quint8 scratch = 0;
     while (BtMethod->Receive(&scratch, 1, kPurgeTimeoutMs) != 0) {
+        if (++dropped >= kPurgeLimitBytes || clock.nowMs() - start >= kPurgeLimitMs)
+            throw EConverterNotSilent();
     }
+}
+
+TLinkLease TRXTX::TryAcquire(const QString& BusyText)
+{
+    // Under the text's lock, so a user refused right now reads this holder's text.
+    std::lock_guard lock(busyTextMutex_);
+    if (!linkFree_.exchange(false))
+        return {};
+    busyText_ = BusyText;
+    return TLinkLease(this);
+}
+
+TLinkLease TRXTX::Acquire(const QString& BusyText, qint64 TimeoutMs, const platform::CancelToken* Stop)
+{
+    platform::Clock& clock = platform::clock();
+    const qint64 start = clock.nowMs();
+    for (;;) {
+        if (TLinkLease lease = TryAcquire(BusyText))
+            return lease;
+        if ((Stop && Stop->cancelled()) || (TimeoutMs >= 0 && clock.nowMs() - start >= TimeoutMs))
+            return {};
+        platform::serveUi();
+        if (!clock.sleepMs(kAcquirePollMs, Stop))
+            return {};
+    }
+}
+
+QString TRXTX::BusyText() const
+{
+    std::lock_guard lock(busyTextMutex_);
+    return busyText_;
+}
+
+void TRXTX::release()
+{
+    linkFree_ = true;
 }
 
 std::unique_lock<std::recursive_mutex> TRXTX::LockWrites()

@@ -60,13 +60,13 @@ TEST_F(ConnectLoop, RememberedDeviceIsTriedFirst)
     sim.converter->faults().silent = true;
     const QString address = QStringLiteral("AA:00:00:00:00:02");
     addConverter(QStringLiteral("Second"), address, bytes({0x03, 0x00, 0x12}));
-    sim.link.RememberedAddress = address;
+    sim.link.SetRememberedAddress(address);
 
     ASSERT_TRUE(connectAndWait());
     EXPECT_EQ(recorder.Last(), kHeader + "1" + kTarget + address + QStringLiteral("\n DEVICE FOUND: Second ") + address +
                                    answered(QStringLiteral("Second")) + kSuccessPass1);
     EXPECT_EQ(recorder.ConnectedMessages, 1);
-    EXPECT_EQ(sim.link.RememberedAddress, address);
+    EXPECT_EQ(sim.link.RememberedAddress(), address);
     EXPECT_TRUE(sim.writes().empty()) << "the first paired device was never tried";
     EXPECT_EQ(sim.link.AttemptCount, 2u);
 }
@@ -81,14 +81,14 @@ TEST_F(ConnectLoop, AutosearchWhenNoDeviceIsRemembered)
     EXPECT_EQ(recorder.Last(), kHeader + "1" + kTarget + "UNKNOWN_ADDRESS" + kAutosearch +
                                    silent(QStringLiteral("TPS converter")) + answered(QStringLiteral("Second")) +
                                    kSuccessPass2);
-    EXPECT_EQ(sim.link.RememberedAddress, address);
+    EXPECT_EQ(sim.link.RememberedAddress(), address);
     EXPECT_EQ(recorder.ConnectedMessages, 1);
 }
 
 TEST_F(ConnectLoop, RememberedDeviceThatFailsIsTriedAgainInPass2)
 {
     sim.converter->faults().silent = true;
-    sim.link.RememberedAddress = sim::SimLink::kAddress;
+    sim.link.SetRememberedAddress(sim::SimLink::kAddress);
     addConverter(QStringLiteral("Second"), QStringLiteral("AA:00:00:00:00:02"), bytes({0x03, 0x00, 0x12}));
 
     ASSERT_TRUE(connectAndWait());
@@ -97,7 +97,7 @@ TEST_F(ConnectLoop, RememberedDeviceThatFailsIsTriedAgainInPass2)
                                          silent(QStringLiteral("TPS converter")) + kAutosearch +
                                          silent(QStringLiteral("TPS converter"))));
     EXPECT_TRUE(recorder.Last().endsWith(kSuccessPass2));
-    EXPECT_EQ(sim.link.RememberedAddress, QStringLiteral("AA:00:00:00:00:02"));
+    EXPECT_EQ(sim.link.RememberedAddress(), QStringLiteral("AA:00:00:00:00:02"));
 }
 
 TEST_F(ConnectLoop, OldFirmwareConnectsWithoutSuccessText)

@@ -41,7 +41,7 @@ TEST_F(EndToEnd, BluetoothSelectorConnectsToTheSimulatedConverter)
     EXPECT_TRUE(log.startsWith(QStringLiteral("\n\n\nПопытка подключения/ Connection attempt#: 1"))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("\nTPS converter (simulated)\n\nUUID: '00001101 0000 1000 8000 00805F9B34FB'")));
     EXPECT_TRUE(log.endsWith(QStringLiteral("\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! \nSUCCESSFULLY CONNECTED! \n   :)")));
-    EXPECT_EQ(form->BtMethod->RememberedAddress, QStringLiteral("00:11:22:33:44:55"));
+    EXPECT_EQ(form->BtMethod->RememberedAddress(), QStringLiteral("00:11:22:33:44:55"));
 
     // The connection timer's next tick (real time: a QTimer) ends the countdown.
     ASSERT_TRUE(testsupport::waitUntil([&] { return !form->TimerBT->isActive(); }, 20000));

@@ -100,6 +100,9 @@ TEST_F(TableOnSimulatedConverter, ShortReplyKeepsTheValuesAndEndsInError)
 
 TEST_F(TableOnSimulatedConverter, ReadRefusals)
 {
+    const QString streaming = QStringLiteral("Waiting  for a dataloger's stop.\nPlease try again.\n\n") +
+                              QString::fromUtf8("Ждем остановки даталогера\n Пожалуйста попробуйте еще раз");
+    TLinkLease held;
     const struct {
         const char* name;
         std::function<void(TableOnSimulatedConverter&)> arrange;
@@ -108,15 +111,14 @@ TEST_F(TableOnSimulatedConverter, ReadRefusals)
         {"no link", [](TableOnSimulatedConverter& t) { t.table.SetRxTx(nullptr); }, "Converter is not connected"},
         {"not connected", [](TableOnSimulatedConverter& t) { t.sim.rxtx.ConverterConnected = false; },
          "Converter is not connected"},
-        {"log holds the link", [](TableOnSimulatedConverter& t) { t.sim.rxtx.LinkFree = false; },
-         QStringLiteral("Waiting  for a dataloger's stop.\nPlease try again.\n\n") +
-             QString::fromUtf8("Ждем остановки даталогера\n Пожалуйста попробуйте еще раз")},
+        {"the live stream holds the link", [&](TableOnSimulatedConverter& t) { held = t.sim.rxtx.TryAcquire(streaming); },
+         streaming},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.clear();
+        held.Release();
         sim.rxtx.ConverterConnected = true;
-        sim.rxtx.LinkFree = true;
         table.SetRxTx(&sim.rxtx);
         c.arrange(*this);
         EXPECT_FALSE(table.ReadFromConverter());

@@ -21,14 +21,14 @@ TEST(RxTx, StartsDisconnectedWithTheLinkFreeAndSubscribesAfterEarlierReceivers)
     TBTMethod link(&bus, std::make_unique<sim::SimBluetooth>());
     TRXTX rxtx(&link, &bus);
     EXPECT_FALSE(rxtx.ConverterConnected);
-    EXPECT_TRUE(rxtx.LinkFree);
+    EXPECT_TRUE(rxtx.LinkFree());
     EXPECT_EQ(rxtx.BtMethod, &link);
     EXPECT_EQ(bus.subscribers(), (std::vector<TMessageReceiver*>{&first, &rxtx}));
     for (qint32 id : {MSG_BT_CONNECTED, MSG_LINK_LOST, MSG_CONNECTION_LOG}) {
         TBroadcastMessage m{id};
         rxtx.Dispatch(m);
         EXPECT_FALSE(rxtx.ConverterConnected);
-        EXPECT_TRUE(rxtx.LinkFree);
+        EXPECT_TRUE(rxtx.LinkFree());
     }
 }
 
