@@ -1,6 +1,8 @@
 #include "converter/table.h"
 #include "converter_test_support.h"
+#include "link/rxtx.h"
 #include "platform/dialogs.h"
+#include "platform/ui_dispatch.h"
 #include "sim/sim_link.h"
 #include "test_support.h"
 
@@ -96,6 +98,31 @@ TEST_F(TableOnSimulatedConverter, ShortReplyKeepsTheValuesAndEndsInError)
     EXPECT_EQ(join(table.TpsParams), join(before));
     EXPECT_EQ(dialogs.messages(), QStringList{kUpdateFirmware});
     EXPECT_EQ(toasts.doneTexts(), QStringList{"Error"});
+}
+
+TEST_F(TableOnSimulatedConverter, AReadKeepsServingTheWindowWhileItWaitsForTheConverter)
+{
+    sim.faults().replyDelayMs = 1500;
+    bool reading = false;
+    bool servedDuringTheRead = false;
+    platform::post([&] { servedDuringTheRead = reading; });  // a timer, a toast, a worker's call ...
+    reading = true;
+    EXPECT_TRUE(table.ReadFromConverter());
+    reading = false;
+    testsupport::waitUntil([] { return false; }, 20);
+    EXPECT_TRUE(servedDuringTheRead);
+    EXPECT_TRUE(sim.rxtx.LinkFree());
+}
+
+TEST_F(TableOnSimulatedConverter, AReadOfAConverterThatNeverFallsSilentEndsWithAMessage)
+{
+    sim.rxtx.Write(QByteArrayLiteral("fiusfiul"));  // streaming, with nobody reading
+    sim.converter->clearWrites();
+    EXPECT_FALSE(table.ReadFromConverter());
+    EXPECT_EQ(dialogs.messages(), QStringList{EConverterNotSilent().message()});
+    EXPECT_EQ(toasts.doneTexts(), QStringList{"Error"});
+    EXPECT_TRUE(writes().isEmpty()) << "no command goes to a converter that is still talking";
+    EXPECT_TRUE(sim.rxtx.LinkFree());
 }
 
 TEST_F(TableOnSimulatedConverter, ReadRefusals)
