@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/ui_dispatch.h"
+#include "platform/widgets/message_boxes.h"
 #include "sim/sim_bluetooth.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Converter configurator"));
     platform::initUiThread();
+    platform::installMessageBoxes();
     // The link's back ends, chosen by CONVERTER_LINK: unset the machine's adapter, "sim" the
     // built-in simulated converter.
     platform::bluez::registerBluezBluetooth();
