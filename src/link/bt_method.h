@@ -1,7 +1,7 @@
 #pragma once
 // The Bluetooth link to the converter: paired devices, the serial-port socket, the version
 // handshake, the connection task, and byte transfer through one receive buffer.
-#include "app/core/broadcaster.h"
+#include "bus/broadcaster.h"
 #include "link/bt_connect.h"
 #include "platform/bluetooth.h"
 
