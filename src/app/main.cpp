@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/ui_dispatch.h"
+#include "platform/widgets/message_boxes.h"
 #include "sim/sim_bluetooth.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Converter configurator"));
     platform::initUiThread();
+    platform::installMessageBoxes();
     // Declared after the application object, so it goes first.
     TMediaSoundPlayer sounds;
     ScopedSoundPlayer soundsInUse(sounds);

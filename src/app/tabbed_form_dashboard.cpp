@@ -5,8 +5,8 @@
 #include "link/bt_method.h"
 #include "link/rxtx.h"
 #include "log/tovix_log.h"
-#include "platform/animation.h"
-#include "platform/chart_base.h"
+#include "platform/widgets/animation.h"
+#include "platform/widgets/chart_base.h"
 #include "platform/dialogs.h"
 #include "platform/number_format.h"
 

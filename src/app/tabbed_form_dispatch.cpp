@@ -9,8 +9,8 @@
 #include "link/bt_method.h"
 #include "link/rxtx.h"
 #include "log/tovix_log.h"
-#include "platform/animation.h"
-#include "platform/shape.h"
+#include "platform/widgets/animation.h"
+#include "platform/widgets/shape.h"
 
 #include <QDoubleSpinBox>
 #include <QFrame>

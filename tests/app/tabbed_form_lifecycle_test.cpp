@@ -5,7 +5,7 @@
 #include "log/tab_grid.h"
 #include "log/tovix_log.h"
 #include "platform/bluetooth.h"
-#include "platform/chart_base.h"
+#include "platform/widgets/chart_base.h"
 #include "platform/clock.h"
 #include "scripted_converter.h"
 #include "tabbed_form_fixture.h"
