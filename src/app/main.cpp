@@ -1,5 +1,6 @@
 // Program entry: the application object, the main window, then the file browser window.
 #include "app/file_frm.h"
+#include "app/sound_player.h"
 #include "app/tabbed_form.h"
 #include "platform/bluez/bluez_bluetooth.h"
 #include "platform/dialogs.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Converter configurator"));
     platform::initUiThread();
     platform::installMessageBoxes();
+    // Declared after the application object, so it goes first.
+    TMediaSoundPlayer sounds;
+    ScopedSoundPlayer soundsInUse(sounds);
     // The link's back ends, chosen by CONVERTER_LINK: unset the machine's adapter, "sim" the
     // built-in simulated converter.
     platform::bluez::registerBluezBluetooth();

@@ -288,6 +288,8 @@ void TTabbedForm::setStartStopPictures(bool running)
 // The settings of the correction panel travel into the log at each start.
 void TTabbedForm::copyLiveSettingsToLog()
 {
+    if (!Log)
+        return;
     const std::pair<const char*, qint32*> boxes[] = {
         {"MafPulsations_nbox", &Log->MafPulsations}, {"ForcedIdleRpm_nbox", &Log->ForcedIdleRpm},
         {"ForcedIdleTps_nbox", &Log->ForcedIdleTps}, {"Fast_nbox", &Log->Fast},

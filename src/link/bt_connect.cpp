@@ -114,16 +114,21 @@ void TBTMethod::ReconnectWatchdogTask(const platform::CancelToken& Stop)
     platform::Clock& clock = platform::clock();
     while (!Stop.cancelled()) {
         const qint64 started = clock.nowMs();
-        try {
-            ConnectLoopTask();
-        } catch (...) {
-            // The loop ends quietly on any failure; the next run starts below.
-        }
+        CreateTaskConnectAndStart_Br_Not_Equal_0_Check_Only();
         if (Connected || Stop.cancelled() || platform::shuttingDown())
             return;
         const qint64 spent = clock.nowMs() - started;
         if (spent < kRestartSpacingMs && !clock.sleepMs(kRestartSpacingMs - spent, &Stop))
             return;
+    }
+}
+
+void TBTMethod::CreateTaskConnectAndStart_Br_Not_Equal_0_Check_Only()
+{
+    try {
+        ConnectLoopTask();
+    } catch (...) {
+        // The run ends quietly on any failure; the watchdog starts the next one.
     }
 }
 
