@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -237,6 +238,15 @@ void TTpsPanel::buildChart()
 void TTpsPanel::SetTable(Table* Table_)
 {
     TableComp = Table_;
+    if (!TableComp)
+        return;
+    // Whatever changes the set, the panel shows it at once; a table outliving the panel calls
+    // nothing.
+    TableComp->OnTpsParamsChanged = [panel = QPointer<TTpsPanel>(this)] {
+        if (panel)
+            panel->ShowTpsParams();
+    };
+    ShowTpsParams();
 }
 
 void TTpsPanel::ShowTpsParams()
@@ -285,7 +295,7 @@ void TTpsPanel::MinusBtnClick(QObject* Sender)
         }
     }
     applyPresetCouplings(TableComp->TpsParams, SettingsCombo->currentIndex() >= 0 ? SettingsCombo->currentText() : QString());
-    ShowTpsParams();
+    TableComp->TpsParamsChanged();
 }
 
 void TTpsPanel::MinusBtnMouseDown(QObject* Sender)
@@ -331,6 +341,7 @@ void TTpsPanel::SettingsComboChange()
     if (!TableComp)
         return;
     const int item = SettingsCombo->currentIndex();
+    // Loading shows the set.
     if (item == static_cast<int>(Preset::Mine))
         TableComp->RestoreTpsParamsFromSaved();
     else if (item > 0)
@@ -341,7 +352,6 @@ void TTpsPanel::SettingsComboChange()
     LayoutAT->setEnabled(!noAt);
     LayoutOUT2->setEnabled(!tiedOutputs);
     selector(TpsControl::Track1MaxRB)->setEnabled(!tiedOutputs);
-    ShowTpsParams();
     sendSet();
 }
 
@@ -403,14 +413,13 @@ void TTpsPanel::ReadTabAction(int Tag)
     if (!TableComp || Tag < 0 || Tag > 3)
         return;
     const bool read = Tag == 0 || Tag == 2;
+    // A read shows what it took.
     if (read)
         TableComp->ReadFromConverter();
     else
         TableComp->WriteToConverter();
     // Whatever the outcome, the values now shown are the user's own.
     TableComp->CopyTpsParamsToSaved();
-    if (read)
-        ShowTpsParams();
     SettingsCombo->setCurrentIndex(static_cast<int>(Preset::Mine));
     if (Tag == 2)
         SetBusyIndicator(false);

@@ -1,3 +1,5 @@
+#include "converter/tab_file.h"
+#include "converter_test_support.h"
 #include "converter/table.h"
 #include "converter/tps_panel.h"
 #include "platform/dialogs.h"
@@ -9,12 +11,15 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
 namespace {
+
+using convertertest::standard;
 
 class PanelOnSimulatedConverter : public ::testing::Test {
 protected:
@@ -92,6 +97,42 @@ TEST_F(PanelOnSimulatedConverter, ShowsCaptionsAndCurves)
     EXPECT_EQ(panel.Track2Series->dataCount(), 3);
     EXPECT_EQ(panel.WotSeries->dataCount(), 3);
     EXPECT_EQ(panel.AtSeries->dataCount(), 4);
+}
+
+TEST_F(PanelOnSimulatedConverter, ShowsTheTablesSetAfterEveryChange)
+{
+    Table other;
+    other.Init(nullptr, "Tab1", 0xFFFF0000, {}, {}, {});
+    other.LoadPresetFiatStilo();
+    TTpsPanel fresh;
+    fresh.SetTable(&other);
+    EXPECT_EQ(fresh.selector(TpsControl::RB_OUT1)->text(), "hyst=0.498V") << "bound: shown at once";
+
+    const auto rbOut1 = [this] { return caption("RB_OUT1"); };
+    table.SetCell(1, 512);
+    EXPECT_EQ(rbOut1(), "hyst=2.5V") << "a cell set by the log services";
+    table.LoadPresetBmw3Pin();
+    EXPECT_EQ(rbOut1(), "hyst=4.199V");
+    table.SavedTpsParams[1] = 1023;
+    table.RestoreTpsParamsFromSaved();
+    EXPECT_EQ(rbOut1(), "hyst=4.995V");
+
+    protocol::Parameters read = standard();
+    read[1] = 64;
+    sim.converter->setParameters(read);
+    ASSERT_TRUE(table.ReadFromConverter());
+    EXPECT_EQ(rbOut1(), "hyst=0.312V") << "a read";
+
+    QTemporaryDir dir;
+    TpsSet inFile = standard();
+    inFile[1] = 100;
+    QFile file(dir.filePath("a.tab"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(encodeTabFile(inFile));
+    file.close();
+    table.LoadTabFile(file.fileName());
+    EXPECT_EQ(rbOut1(), "hyst=0.488V") << "a .tab file";
+    EXPECT_EQ(panel.Track1Series->data()->at(2)->value, 0.488);
 }
 
 TEST_F(PanelOnSimulatedConverter, CountsViewNeedsTheExpertMode)
