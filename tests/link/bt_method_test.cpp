@@ -127,7 +127,7 @@ TEST(BtMethodReceive, CountedReadsFollowTheBufferAndTheTimeOutOfEachReceive)
 TEST(BtMethodReceive, TheCursorMarksWhatWasDelivered)
 {
     ScriptedLink s({{0, "0123456789"}});
-    char data[4] = {};
+    char data[8] = {};
     ASSERT_EQ(s.link.Receive(data, 1, 500), 1);
     EXPECT_EQ(s.link.BtReceiveBuffer, "0123456789");
     EXPECT_EQ(s.link.BtReceiveCursor, 1);
