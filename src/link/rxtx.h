@@ -26,7 +26,7 @@
 // such command together. The connection task works below the lease: it runs only while the link
 // is down, and the start word it resends after a reconnection belongs to the live stream, whose
 // reader holds the lease and waits for it.
-#include "app/core/broadcaster.h"
+#include "bus/broadcaster.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 

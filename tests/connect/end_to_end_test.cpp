@@ -1,7 +1,7 @@
 // The whole path with the built-in simulated converter: the main window, offscreen, connects when
 // its Bluetooth selector is pressed and shows the connection log.
 #include "../app/tabbed_form_fixture.h"
-#include "../log/stream_support.h"
+#include "bus_recorder.h"
 
 #include "app/sound_player.h"
 #include "link/bt_method.h"
@@ -121,9 +121,9 @@ TEST_F(EndToEnd, AStreamStartedAsTheConnectionComesUpNeverFreezesTheWindow)
         else
             press("StartStop_rect");
     };
-    testlog::Recorder starter(*form->Broadcaster);
-    starter.onMessage = [&](qint32 msg) {
-        if (msg == MSG_BT_CONNECTED)
+    testsupport::BusRecorder starter(*form->Broadcaster);
+    starter.OnMessage = [&](TBroadcastMessage& m) {
+        if (m.Msg == MSG_BT_CONNECTED)
             startLater(turnsAfterConnection);
     };
     const QString refused = TLogThread::LinkBusyText();
@@ -149,13 +149,13 @@ TEST_F(EndToEnd, AStreamStartedAsTheConnectionComesUpNeverFreezesTheWindow)
 
 TEST_F(EndToEnd, TheConverterDroppingTheLinkMidStreamIsALostLinkThenTheStreamResumes)
 {
-    testlog::Recorder recorder(*form->Broadcaster);
+    testsupport::BusRecorder recorder(*form->Broadcaster);
     for (const sim::LinkDrop how : {sim::LinkDrop::Closed, sim::LinkDrop::Reset}) {
         SCOPED_TRACE(how == sim::LinkDrop::Closed ? "closed by the converter" : "reset");
         recorder.linkLost = 0;
         bool flagsTrue = false;
-        recorder.onMessage = [&](qint32 msg) {
-            if (msg == MSG_LINK_LOST)  // as the window learns it
+        recorder.OnMessage = [&](TBroadcastMessage& m) {
+            if (m.Msg == MSG_LINK_LOST)  // as the window learns it
                 flagsTrue = !form->BtMethod->Connected && form->BtMethod->RestartLiveAfterReconnect
                     && form->BtMethod->LiveStreamOn;
         };
