@@ -3,10 +3,10 @@
 // kinds of animation the buttons and panels use, and the binding of their events to handlers
 // (a handler's exception is shown, never let through the event loop).
 #include "app/core/ui_texts.h"
-#include "platform/animation.h"
+#include "platform/widgets/animation.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
-#include "platform/shape.h"
+#include "platform/widgets/shape.h"
 
 #include <QColor>
 #include <QDoubleSpinBox>

@@ -1,7 +1,7 @@
 #include "converter/tps_panel.h"
 
 #include "converter/table.h"
-#include "platform/shape.h"
+#include "platform/widgets/shape.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
