@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/ui_dispatch.h"
 
+#include <algorithm>
 #include <utility>
 
 EConverterNotSilent::EConverterNotSilent()
@@ -74,8 +75,8 @@ void TRXTX::Purge()
 
 TLinkLease TRXTX::TryAcquire(const QString& BusyText)
 {
-    // Under the text's lock, so a user refused right now reads this holder's text.
-    std::lock_guard lock(busyTextMutex_);
+    // Under the lease lock, so a user refused right now reads this holder's text.
+    std::lock_guard lock(leaseMutex_);
     if (!linkFree_.exchange(false))
         return {};
     busyText_ = BusyText;
@@ -86,26 +87,36 @@ TLinkLease TRXTX::Acquire(const QString& BusyText, qint64 TimeoutMs, const platf
 {
     platform::Clock& clock = platform::clock();
     const qint64 start = clock.nowMs();
+    // Each pause lasts at least a millisecond of real time, so a holder on another thread gets
+    // on even under a clock that only moves when somebody waits.
+    const auto pause = std::max<std::chrono::nanoseconds>(clock.realDuration(kAcquirePollMs), std::chrono::milliseconds(1));
     for (;;) {
         if (TLinkLease lease = TryAcquire(BusyText))
             return lease;
         if ((Stop && Stop->cancelled()) || (TimeoutMs >= 0 && clock.nowMs() - start >= TimeoutMs))
             return {};
         platform::serveUi();
-        if (!clock.sleepMs(kAcquirePollMs, Stop))
-            return {};
+        {
+            std::unique_lock lock(leaseMutex_);
+            released_.wait_for(lock, pause, [this] { return linkFree_.load(); });
+        }
+        clock.waited(kAcquirePollMs);
     }
 }
 
 QString TRXTX::BusyText() const
 {
-    std::lock_guard lock(busyTextMutex_);
+    std::lock_guard lock(leaseMutex_);
     return busyText_;
 }
 
 void TRXTX::release()
 {
-    linkFree_ = true;
+    {
+        std::lock_guard lock(leaseMutex_);
+        linkFree_ = true;
+    }
+    released_.notify_all();
 }
 
 std::unique_lock<std::recursive_mutex> TRXTX::LockWrites()

@@ -33,6 +33,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 
@@ -80,7 +81,7 @@ public:
     // A purge gives up after this long or this many bytes, whichever comes first.
     static constexpr qint64 kPurgeLimitMs = 3000;
     static constexpr int kPurgeLimitBytes = 4096;
-    // Pause between two tests of the link while Acquire waits.
+    // Longest pause between two tests of the link while Acquire waits (a release ends it early).
     static constexpr qint64 kAcquirePollMs = 5;
     static constexpr qint64 kWaitForever = -1;
 
@@ -132,6 +133,7 @@ private:
     void release();
 
     std::atomic<bool> linkFree_{true};
-    mutable std::mutex busyTextMutex_;
-    QString busyText_;  // guarded by busyTextMutex_
+    mutable std::mutex leaseMutex_;       // taking and releasing the link
+    std::condition_variable released_;   // the link became free
+    QString busyText_;                    // guarded by leaseMutex_
 };

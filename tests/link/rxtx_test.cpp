@@ -175,9 +175,9 @@ TEST(LinkLease, AcquireWaitsForTheHolderWithinItsBound)
 
     // A worker that waits gets the link once the holder lets it go.
     std::atomic<bool> got{false};
-    sim.clock.clearSleeps();
+    const qint64 beforeWorker = sim.clock.nowMs();
     std::thread worker([&] { got = bool(sim.rxtx.Acquire(QStringLiteral("stream"), TRXTX::kWaitForever)); });
-    while (sim.clock.sleeps().empty())  // it is waiting
+    while (sim.clock.nowMs() == beforeWorker)  // its wait moves the clock
         std::this_thread::yield();
     EXPECT_FALSE(got);
     held.Release();
