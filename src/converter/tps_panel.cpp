@@ -470,10 +470,11 @@ bool TTpsPanel::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == Out1Rect && Event->type() == QEvent::MouseButtonRelease)
         Out1RectClick();
-    if ((Watched == PlusBtn || Watched == MinusBtn) && Event->isPointerEvent()) {
+    const bool press = Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick;
+    // Only button events are mouse events; hover and enter events are pointer events too.
+    if ((Watched == PlusBtn || Watched == MinusBtn) && (press || Event->type() == QEvent::MouseButtonRelease)) {
         const auto* mouse = static_cast<QMouseEvent*>(Event);
         const bool left = mouse->button() == Qt::LeftButton;
-        const bool press = Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick;
         if (left && press && !MouseHolding && static_cast<QWidget*>(Watched)->isEnabled()) {
             MouseHolding = true;
             MinusBtnMouseDown(Watched);
