@@ -3,6 +3,7 @@
 #include "link/bt_connect.h"
 
 #include "link/bt_method.h"
+#include "link/handshake_steps.h"
 #include "platform/ui_dispatch.h"
 
 #include <QCoreApplication>
@@ -10,39 +11,10 @@
 
 namespace {
 
-const QString kAdvice = QStringLiteral(
-    "\n\n Проверьте включено ли питание устройства или перезапустите адаптер Bluetooth\n Please check power supply "
-    "of the device or  try to restart Bluetooth adater");
-const QByteArray kStopWord = QByteArrayLiteral("fius");
-const QByteArray kVersionQuery = QByteArrayLiteral("fiusfiuv");
-const QByteArray kLiveStart = QByteArrayLiteral("fiusfiul");
-
-// A device that keeps streaming after the stop word is no converter: give up on it.
-constexpr qint64 kDrainLimitMs = 10000;
-constexpr int kDrainLimitBytes = 4096;
 // How long a stop on the UI thread serves the loop's UI steps before it leaves the join to later.
 constexpr int kStopWaitMs = 10000;
 // A loop that ends at once is not restarted faster than this.
 constexpr qint64 kRestartSpacingMs = 2000;
-
-QString hex(quint64 value, int digits)
-{
-    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
-QString uuidLine(const QUuid& u)
-{
-    QString d4;
-    for (int i = 2; i < 8; ++i)
-        d4 += hex(u.data4[i], 2);
-    return QStringLiteral("\nUUID: '") + hex(u.data1, 8) + ' ' + hex(u.data2, 4) + ' ' + hex(u.data3, 4) + ' ' +
-           hex(u.data4[0], 2) + hex(u.data4[1], 2) + ' ' + d4 + QStringLiteral("'\n");
-}
-
-QString firmwareText(quint8 version)
-{
-    return QStringLiteral("\nПрошивка/Firmvare V:%1.%2").arg(version / 10).arg(version % 10);
-}
 
 }  // namespace
 
@@ -190,32 +162,14 @@ void TBTMethod::ConnectLoopTask()
     }
 }
 
-bool TBTMethod::DrainWithStopWord()
-{
-    Send(kStopWord.constData(), qint32(kStopWord.size()));
-    const qint64 start = platform::clock().nowMs();
-    int drained = 0;
-    char byte = 0;
-    while (Receive(&byte, 1, 500) == 1) {
-        ++drained;
-        if (drained >= kDrainLimitBytes || platform::clock().nowMs() - start >= kDrainLimitMs || Stopping())
-            return false;
-        Send(kStopWord.constData(), qint32(kStopWord.size()));
-    }
-    return true;
-}
-
 bool TBTMethod::TryConnectServices_Br_Not_Equal_0_Check_Only(qint32 Index)
 {
     platform::TBluetoothDevicePtr device;
     Services.clear();
     try {
-        if (!PairedDevices || Index < 0 || size_t(Index) >= PairedDevices->size())
-            throw platform::Exception(QStringLiteral("Argument out of range"));
-        device = PairedDevices->at(size_t(Index));
-        Services = device->GetServices();
+        device = handshake::lookUpServices(*this, Index);
     } catch (const platform::Exception& e) {
-        BroadcastLog += QStringLiteral("\n\n  GetServices_exception: \n") + e.message() + kAdvice;
+        BroadcastLog += handshake::kServicesError + e.message() + handshake::kAdvice;
         PostConnectionLog();
         Pause(5000);
         return false;
@@ -227,54 +181,34 @@ bool TBTMethod::TryConnectServices_Br_Not_Equal_0_Check_Only(qint32 Index)
     PostConnectionLog();
     for (size_t s = 0; s < Services.size() && !Stopping(); ++s) {
         const QUuid uuid = Services[s].UUID;
-        BroadcastLog += '\n' + uuidLine(uuid);
+        BroadcastLog += '\n' + handshake::uuidLine(uuid);
         PostConnectionLog();
-        if (hex(uuid.data1, 8) != QStringLiteral("00001101"))
+        if (!handshake::isSerialPort(uuid))
             continue;
         try {
-            const auto socket = OpenServiceSocket(device, uuid, false);
-            if (!socket)
-                throw platform::EBluetoothSocketException(QStringLiteral("Bluetooth is switched off"));
-            socket->Connect();
-            if (!DrainWithStopWord()) {
-                BroadcastLog += QStringLiteral("\nОШИБКА/FALSE!");
+            handshake::openAndConnect(*this, device, uuid);
+            if (!handshake::drainWithStopWord(*this, Connector.token())) {
+                BroadcastLog += handshake::kWrongLength;
                 PostConnectionLog();
                 break;
             }
-
-            Send(kVersionQuery.constData(), qint32(kVersionQuery.size()));
-            std::array<quint8, 257> reply{};
-            const qint32 received = Receive(reply.data(), DeviceTest.VersionReplyExpected, 1000);
-            DeviceTest.VersionReplyReceived = received;
-            BroadcastLog += received == DeviceTest.VersionReplyExpected ? QStringLiteral("\nOK!")
-                                                                        : QStringLiteral("\nОШИБКА/FALSE!");
-            std::copy_n(reply.begin(), received, DeviceTest.VersionReply.begin());
+            const qint32 received = handshake::queryVersion(*this);
+            BroadcastLog += handshake::verdictText(received, DeviceTest.VersionReplyExpected);
             PostConnectionLog();
 
             const auto& version = DeviceTest.VersionReply;
-            if (received == 1 || received == 2) {
-                BroadcastLog += firmwareText(version[0]);
-                PostConnectionLog();
-                if (RestartLiveAfterReconnect && LiveStreamOn)
-                    Send(kLiveStart.constData(), qint32(kLiveStart.size()));
-                RestartLiveAfterReconnect = false;
-                return true;
-            }
+            const bool shortReply = received == 1 || received == 2;
             const qint32 code = version[0] + 256 * version[1];
-            if (received != 0 && std::find(AcceptedDeviceCodes.begin(), AcceptedDeviceCodes.end(), code) !=
-                                     AcceptedDeviceCodes.end()) {
-                BroadcastLog += firmwareText(version[2]);
+            if (shortReply || (received != 0 && std::find(AcceptedDeviceCodes.begin(), AcceptedDeviceCodes.end(),
+                                                           code) != AcceptedDeviceCodes.end())) {
+                BroadcastLog += handshake::firmwareText(shortReply ? version[0] : version[2]);
                 PostConnectionLog();
-                if (RestartLiveAfterReconnect && LiveStreamOn) {
-                    Send(kLiveStart.constData(), qint32(kLiveStart.size()));
-                    Pause(300);
-                    RestartLiveAfterReconnect = false;
-                }
+                handshake::restartLiveStream(*this, shortReply, Connector.token());
                 return true;
             }
             CloseSocket();
         } catch (const platform::Exception& e) {
-            BroadcastLog += QStringLiteral("\n ConnectionToAddress_exception:\n ") + e.message() + kAdvice;
+            BroadcastLog += handshake::kConnectionError + e.message() + handshake::kAdvice;
             PostConnectionLog();
             Pause(5000);
             break;

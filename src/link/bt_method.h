@@ -115,7 +115,6 @@ private:
     void ReconnectWatchdogTask(const platform::CancelToken& Stop);
     void ConnectLoopTask();
     bool ConnectToDevice(qint32 Index, const QString& SuccessText);
-    bool DrainWithStopWord();
     bool Stopping() const;
     bool Pause(qint64 Ms);  // false when the loop is being stopped
     // Declared last: stopped and joined before anything the loop uses is destroyed.
