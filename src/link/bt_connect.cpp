@@ -9,16 +9,14 @@
 #include <QCoreApplication>
 #include <algorithm>
 
-namespace {
+bool spaceRestart(qint64 startedMs, const platform::CancelToken& stop)
+{
+    platform::Clock& clock = platform::clock();
+    const qint64 spent = clock.nowMs() - startedMs;
+    return spent >= kRestartSpacingMs || clock.sleepMs(kRestartSpacingMs - spent, &stop);
+}
 
-// How long a stop on the UI thread serves the loop's UI steps before it leaves the join to later.
-constexpr int kStopWaitMs = 10000;
-// A loop that ends at once is not restarted faster than this.
-constexpr qint64 kRestartSpacingMs = 2000;
-
-}  // namespace
-
-bool ConnectWorker::start(std::function<void(const platform::CancelToken&)> body)
+bool ConnectWorker::start(std::function<void(const platform::CancelToken&)> body, const QString& name)
 {
     if (active_.exchange(true))
         return false;
@@ -28,22 +26,34 @@ bool ConnectWorker::start(std::function<void(const platform::CancelToken&)> body
             ~Done() { flag = false; }
         } done{active_};
         body(stop);
-    }, QStringLiteral("bt-connect"));
+    }, name);
     return true;
 }
 
-void ConnectWorker::stop(const std::function<void()>& wake)
+void ConnectWorker::requestStop(const std::function<void()>& wake)
 {
     thread_.requestStop();
     if (wake && thread_.running())
         wake();
-    // Every wait of the run is cancellable or bounded by a D-Bus time-out, so a run ends within
-    // seconds. One that does not waits for a UI step that is open further up this stack (a
-    // message box of a bus receiver): it ends when that box closes, and the destructor joins it.
+}
+
+void ConnectWorker::stop(const std::function<void()>& wake)
+{
+    requestStop(wake);
+    join();
+}
+
+bool ConnectWorker::join(int uiWaitMs)
+{
+    // Every wait of the run is cancellable or bounded by a D-Bus time-out, so a stopped run ends
+    // within seconds. One that does not waits for a UI step that is open further up this stack
+    // (a message box of a bus receiver): it ends when that box closes, and the destructor joins it.
     if (platform::onUiThread() && QCoreApplication::instance()
-        && !platform::processEventsUntil([this] { return !thread_.running(); }, kStopWaitMs))
-        return;
+        && !platform::processEventsUntil([this] { return !thread_.running(); }, uiWaitMs))
+        return false;
+    std::lock_guard lock(joinMutex_);
     thread_.join();
+    return true;
 }
 
 bool TBTMethod::Stopping() const
@@ -58,12 +68,16 @@ bool TBTMethod::Pause(qint64 Ms)
 
 void TBTMethod::StopTasks()
 {
+    stopEarlierChain();
+    Connector.stop([this] { WakeSocketWait(); });
+}
+
+void TBTMethod::WakeSocketWait()
+{
     // A handshake waits in its socket's connect or receive; closing the socket ends the wait.
     // A link that is up is left alone.
-    Connector.stop([this] {
-        if (!Connected)
-            CloseSocket();
-    });
+    if (!Connected)
+        CloseSocket();
 }
 
 void TBTMethod::StartConnect()
@@ -73,14 +87,20 @@ void TBTMethod::StartConnect()
 
 void TBTMethod::ConnectToBtThroughTask_Br_Not_Equal_0_Check_Only()
 {
-    Connector.start([this](const platform::CancelToken& Stop) { ReconnectWatchdogTask(Stop); });
+    // The loop has the link while it runs; no other connection procedure may start meanwhile.
+    auto lease = Procedures.TryTake();
+    if (!lease)
+        return;
+    Connector.start([this, lease](const platform::CancelToken& Stop) mutable {
+        const auto held = std::move(lease);
+        ReconnectWatchdogTask(Stop);
+    });
 }
 
 void TBTMethod::ReconnectWatchdogTask(const platform::CancelToken& Stop)
 {
-    platform::Clock& clock = platform::clock();
     while (!Stop.cancelled()) {
-        const qint64 started = clock.nowMs();
+        const qint64 started = platform::clock().nowMs();
         try {
             ConnectLoopTask();
         } catch (...) {
@@ -88,8 +108,7 @@ void TBTMethod::ReconnectWatchdogTask(const platform::CancelToken& Stop)
         }
         if (Connected || Stop.cancelled() || platform::shuttingDown())
             return;
-        const qint64 spent = clock.nowMs() - started;
-        if (spent < kRestartSpacingMs && !clock.sleepMs(kRestartSpacingMs - spent, &Stop))
+        if (!spaceRestart(started, Stop))
             return;
     }
 }
