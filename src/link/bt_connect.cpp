@@ -101,15 +101,20 @@ void TBTMethod::ReconnectWatchdogTask(const platform::CancelToken& Stop)
 {
     while (!Stop.cancelled()) {
         const qint64 started = platform::clock().nowMs();
-        try {
-            ConnectLoopTask();
-        } catch (...) {
-            // The loop ends quietly on any failure; the next run starts below.
-        }
+        CreateTaskConnectAndStart_Br_Not_Equal_0_Check_Only();
         if (Connected || Stop.cancelled() || platform::shuttingDown())
             return;
         if (!spaceRestart(started, Stop))
             return;
+    }
+}
+
+void TBTMethod::CreateTaskConnectAndStart_Br_Not_Equal_0_Check_Only()
+{
+    try {
+        ConnectLoopTask();
+    } catch (...) {
+        // The run ends quietly on any failure; the watchdog starts the next one.
     }
 }
 

@@ -49,7 +49,7 @@ QString uuidLine(const QUuid& Uuid)
 
 bool isSerialPort(const QUuid& Uuid)
 {
-    return hex(Uuid.data1, 8) == QStringLiteral("00001101");
+    return Uuid.data1 == platform::kSerialPortServiceUuid.data1;
 }
 
 QString firmwareText(quint8 Version)

@@ -22,7 +22,7 @@ extern const QString kWrongLength;
 // "\nUUID: '00001101 0000 1000 8000 00805F9B34FB'\n": the UUID's groups in upper-case hex,
 // blanks in place of hyphens.
 QString uuidLine(const QUuid& Uuid);
-// Only the first group is compared: 00001101 is the serial-port profile.
+// Devices vary the rest of the serial-port UUID; its first group (00001101) is what counts.
 bool isSerialPort(const QUuid& Uuid);
 // "\nПрошивка/Firmvare V:1.8" for the version byte 18.
 QString firmwareText(quint8 Version);
