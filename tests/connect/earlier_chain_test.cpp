@@ -241,10 +241,8 @@ struct BlockedLink {
     explicit BlockedLink(Holder holder)
     {
         bus.Subscribe(&recorder);
-        auto adapter = std::make_unique<ScriptedBluetooth>();
-        socket = adapter->socket;
         socket->blockUntilClosed = true;
-        link = std::make_unique<TBTMethod>(&bus, std::move(adapter));
+        link = std::make_unique<TBTMethod>(&bus, chattyAdapter(socket));
         link->AddAcceptedDeviceCode(3);
         link->DeviceTest.SetVersionReplyExpected(3);
         link->DeviceTest.SetTestDeviceCode(3);
@@ -260,8 +258,8 @@ struct BlockedLink {
     platform::VirtualClock clock;
     platform::ScopedClock scoped{clock};
     TTovixBroadcaster bus;
-    LogRecorder recorder;
-    std::shared_ptr<ScriptedBluetooth::Socket> socket;
+    testsupport::BusRecorder recorder;
+    std::shared_ptr<ChattySocket> socket = std::make_shared<ChattySocket>();
     std::unique_ptr<TBTMethod> link;
     std::unique_ptr<TAnThread> thread;
 };
