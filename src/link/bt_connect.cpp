@@ -140,8 +140,9 @@ bool TBTMethod::ConnectToDevice(qint32 Index, const QString& SuccessText)
         BroadcastLog += SuccessText;
         PostConnectionLog();
     }
-    Connected = true;
+    // The address first: whoever sees the link up sees the address that answered.
     RememberedAddress = PairedDevices->at(size_t(Index))->Address();
+    Connected = true;
     PostBtConnected();
     return true;
 }
