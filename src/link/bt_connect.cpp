@@ -161,8 +161,9 @@ bool TBTMethod::ConnectToDevice(qint32 Index, const QString& SuccessText)
         BroadcastLog += SuccessText;
         PostConnectionLog();
     }
-    Connected = true;
+    // The address first: whoever sees Connected may read it at once.
     RememberedAddress = PairedDevices->at(size_t(Index))->Address();
+    Connected = true;
     PostBtConnected();
     return true;
 }
