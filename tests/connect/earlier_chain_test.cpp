@@ -305,14 +305,20 @@ TEST(EarlierChainOwnership, OneProcedureHasTheLinkAtATime)
     }
 }
 
-TEST(EarlierChainOwnership, LinkDestroyedFirstStopsTheThread)
+TEST(EarlierChainOwnership, DestroyingTheLinkEndsItsProcedures)
 {
-    BlockedLink b(Holder::ConnectionThread);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return b.socket->isReceiving(); }, 30000));
-    b.link.reset();
-    EXPECT_TRUE(b.thread->Finished());
-    b.thread.reset();
-    b.link = std::make_unique<TBTMethod>(&b.bus, std::make_unique<sim::SimBluetooth>());
+    for (Holder holder : {Holder::ChainTask, Holder::ConnectionThread}) {
+        SCOPED_TRACE(int(holder));
+        BlockedLink b(holder);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return b.socket->isReceiving(); }, 30000));
+        b.link.reset();
+        EXPECT_TRUE(b.socket->closed);
+        if (holder == Holder::ConnectionThread) {
+            EXPECT_TRUE(b.thread->Finished()) << "a thread the link does not own has ended too";
+        }
+        b.thread.reset();
+        b.link = std::make_unique<TBTMethod>(&b.bus, std::make_unique<sim::SimBluetooth>());
+    }
 }
 
 // A virtual clock whose pauses of 5 s and more wait, in real time, until they are cancelled.
