@@ -26,8 +26,11 @@ protected:
     }
     ~EndToEnd() override
     {
+        // The reader and the connection use this fixture's clock: both end before it goes.
         if (form && form->Log)
             form->Log->StopReader();
+        if (form && form->BtMethod)
+            form->BtMethod->StopTasks();
         qunsetenv("CONVERTER_LINK");
     }
 
