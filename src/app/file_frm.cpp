@@ -152,7 +152,7 @@ void TFile_frm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!WorkFolder && TabbedForm)
-        Bind(TabbedForm->Broadcaster, &TabbedForm->LanguageFlag, &TabbedForm->WorkFolder);
+        Bind(TabbedForm->Broadcaster.get(), &TabbedForm->LanguageFlag, &TabbedForm->WorkFolder);
     FileShare_btn->hide();
     const uitexts::FileDialogTexts texts = uitexts::fileDialogTexts(LanguageFlag ? *LanguageFlag : 0);
     OpenCaption = texts.Open;
