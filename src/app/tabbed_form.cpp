@@ -164,7 +164,7 @@ void TTabbedForm::INIT()
         Broadcaster = std::make_unique<TTovixBroadcaster>();
         Broadcaster->Subscribe(this);
         BtMethod = std::make_unique<TBTMethod>(Broadcaster.get());
-        BtMethod->DeviceTest = TBTMethod::TDeviceTest{};
+        BtMethod->DeviceTest = TBtTestDeviceIDAndConnectionStruct{};
         BtMethod->DeviceTest.SetVersionReplyExpected(3);
         for (qint32 code : {0, 3, 4, 4})
             BtMethod->AddAcceptedDeviceCode(code);
