@@ -161,8 +161,8 @@ bool TBTMethod::ConnectToDevice(qint32 Index, const QString& SuccessText)
         BroadcastLog += SuccessText;
         PostConnectionLog();
     }
-    // The address first: whoever sees Connected may read it at once.
-    RememberedAddress = PairedDevices->at(size_t(Index))->Address();
+    // The address first: whoever sees Connected finds it already stored.
+    SetRememberedAddress(PairedDevices->at(size_t(Index))->Address());
     Connected = true;
     PostBtConnected();
     return true;
@@ -189,7 +189,7 @@ void TBTMethod::ConnectLoopTask()
             return;
         }
 
-        TargetAddress = RememberedAddress;
+        TargetAddress = RememberedAddress();
         LabelLog += QStringLiteral("\nПокдлючаюсь к:\nTrying to connect to: \n") + TargetAddress;
         PublishAttemptLog();
 

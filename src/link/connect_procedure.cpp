@@ -107,7 +107,7 @@ bool ConnectAttempts::pass(const QString* Target, const QString& SuccessText)
             continue;
         Show(SuccessText);
         // Whoever sees the flag reads the address: it is in place first.
-        Link.RememberedAddress = device->Address();
+        Link.SetRememberedAddress(device->Address());
         Link.Connected = true;
         Link.PostBtConnected();
         return true;

@@ -44,7 +44,7 @@ protected:
     void ShowAttemptLog() override { Link.PublishAttemptLog(); }
     QString AttemptTarget() override
     {
-        Link.TargetAddress = Link.RememberedAddress;
+        Link.TargetAddress = Link.RememberedAddress();
         return Link.TargetAddress;
     }
     void ShowNoPairedDevices() override
