@@ -21,7 +21,7 @@ protected:
     void TearDown() override
     {
         form->Log->StopReader();
-        form->BtMethod->StopTasks();  // a lost link started the connection, which sleeps on this clock
+        TabbedFormTest::TearDown();
     }
 
     // A number box of the correction panel, made here when the window does not have it yet.

@@ -1,7 +1,7 @@
 // The whole path with the built-in simulated converter: the main window, offscreen, connects when
 // its Bluetooth selector is pressed and shows the connection log.
-#include "../app/tabbed_form_fixture.h"
 #include "bus_recorder.h"
+#include "tabbed_form_fixture.h"
 
 #include "app/sound_player.h"
 #include "link/bt_method.h"
@@ -24,15 +24,7 @@ protected:
         LinkWasUp = true;
         showForm();
     }
-    ~EndToEnd() override
-    {
-        // The reader and the connection use this fixture's clock: both end before it goes.
-        if (form && form->Log)
-            form->Log->StopReader();
-        if (form && form->BtMethod)
-            form->BtMethod->StopTasks();
-        qunsetenv("CONVERTER_LINK");
-    }
+    ~EndToEnd() override { qunsetenv("CONVERTER_LINK"); }
 
     std::shared_ptr<sim::SimConverter> converter()
     {
