@@ -60,6 +60,7 @@ TTabbedForm::TTabbedForm(QWidget* parent) : QMainWindow(parent), ProgramStateFil
     grid->addWidget(MTabControl, 0, 0);
     buildBottomBar();
     buildLogChartControls();
+    buildTableEditControls();
     grid->addWidget(Rectangle18, 1, 0);
     setCentralWidget(client);
     buildToast();
@@ -178,6 +179,8 @@ void TTabbedForm::INIT()
                         [this](const QString& t) { ToastMessage_Off(t); });
         TableComp->InitDashChart(DashChart);
         TpsControls->SetTable(TableComp.get());
+        // Edits of the MAF table can change cells 0..16, the TPS set: the panel follows them.
+        TableComp->OnTableChanged = [this] { ShowTpsParams(); };
         TpsControls->BtAniIndicator = BtAniIndicator;
 
         MTabControl->setCurrentWidget(TabItem1);
