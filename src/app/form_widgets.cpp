@@ -1,6 +1,6 @@
 #include "app/form_widgets.h"
 
-#include "platform/chart_base.h"
+#include "platform/widgets/chart_base.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 #include "link/rxtx.h"
 #include "log/tab_grid.h"
 #include "log/tovix_log.h"
-#include "platform/chart_base.h"
+#include "platform/widgets/chart_base.h"
 #include "platform/ui_dispatch.h"
 
 #include <QCloseEvent>
@@ -179,8 +179,6 @@ void TTabbedForm::INIT()
                         [this](const QString& t) { ToastMessage_Off(t); });
         TableComp->InitDashChart(DashChart);
         TpsControls->SetTable(TableComp.get());
-        // Edits of the MAF table can change cells 0..16, the TPS set: the panel follows them.
-        TableComp->OnTableChanged = [this] { ShowTpsParams(); };
         TpsControls->BtAniIndicator = BtAniIndicator;
 
         MTabControl->setCurrentWidget(TabItem1);

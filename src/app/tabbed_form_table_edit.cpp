@@ -5,7 +5,7 @@
 #include "app/tabbed_form.h"
 #include "converter/table.h"
 #include "log/tovix_log.h"
-#include "platform/chart_base.h"
+#include "platform/widgets/chart_base.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 #include "app/form_widgets.h"
 #include "app/tabbed_form.h"
 #include "converter/table.h"
-#include "platform/chart_base.h"
+#include "platform/widgets/chart_base.h"
 
 #include <QDoubleSpinBox>
 #include <QFormLayout>

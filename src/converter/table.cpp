@@ -65,8 +65,22 @@ void Table::ResetParameters(qint32)
 
 void Table::LoadPreset(Preset Item)
 {
-    if (const auto values = presetValues(static_cast<int>(Item)))
+    if (const auto values = presetValues(static_cast<int>(Item))) {
         TpsParams = *values;
+        TpsParamsChanged();
+    }
+}
+
+void Table::RestoreTpsParamsFromSaved()
+{
+    TpsParams = SavedTpsParams;
+    TpsParamsChanged();
+}
+
+void Table::TpsParamsChanged() const
+{
+    if (OnTpsParamsChanged)
+        OnTpsParamsChanged();
 }
 
 void Table::ShowProgress(const QString& Text) const
@@ -117,6 +131,8 @@ void Table::LoadTabFile(const QString& FileName, qint32 TableSelector)
     }
     const TabFileContents contents = decodeTabFile(head);
     TpsParams = contents.values;
+    // A file may hold anything; what is shown and later written stays within the limits.
+    const QVector<LimitChange> changes = bringWithinLimits(TpsParams);
     if (contents.clearCorrections)
         for (int cell = IatFirst(); cell <= EctLast(); ++cell)
             PutCell(cell, 0);
@@ -126,4 +142,7 @@ void Table::LoadTabFile(const QString& FileName, qint32 TableSelector)
     RefreshChart();
     // A loaded table starts a new history: undo cannot go back before the load.
     UndoHistory.clear();
+    TpsParamsChanged();
+    if (!changes.isEmpty())
+        platform::showMessage(limitChangesText(changes));
 }

@@ -72,7 +72,10 @@ public:
     void LoadPresetFiatStilo() { LoadPreset(Preset::FiatStilo); }
     void LoadPreset(Preset Item);
     void CopyTpsParamsToSaved() { SavedTpsParams = TpsParams; }
-    void RestoreTpsParamsFromSaved() { TpsParams = SavedTpsParams; }
+    void RestoreTpsParamsFromSaved();
+    // Tells whoever shows the set (OnTpsParamsChanged) that it changed. Every change the table
+    // makes calls it; code that changes TpsParams directly calls it after.
+    void TpsParamsChanged() const;
 
     // "fiusfiur": the converter's 17 values into TpsParams (UI thread; waits for the reply).
     // True when a full reply was taken.
@@ -84,12 +87,13 @@ public:
     // write runs the update waits and goes out (the newest set only) when the write ends.
     void SendTpsParamsUpdate();
 
-    // The .tab file; failures are shown in message boxes. The table selector is always 1.
+    // The .tab file; failures are shown in message boxes. Loading brings values outside their
+    // limits to the nearest limit and lists them in a message. The table selector is always 1.
     void SaveTabFile(const QString& FileName, qint32 TableSelector = 1);
     void LoadTabFile(const QString& FileName, qint32 TableSelector = 1);
 
     // ---- Charts (table_chart.cpp) --------------------------------------------------------------
-    // Redraws the table chart, then the dashboard chart, and tells OnTableChanged.
+    // Redraws the table chart, then the dashboard chart.
     void RefreshChart();
     // Binds the dashboard chart, creates its nine series and draws it.
     void InitDashChart(QCustomPlot* DashChart);
@@ -124,7 +128,8 @@ public:
 
     // ---- Undo and redo (table_edits.cpp) --------------------------------------------------------
     TableSnapshot Snapshot() const;
-    // Puts a state back: values and marks; nothing is redrawn.
+    // Puts a state back: values and marks; nothing is redrawn, but a changed TPS set is told
+    // (TpsParamsChanged).
     void RestoreSnapshot(const TableSnapshot& State);
     // Records the edit from Before to the table as it stands now (nothing when they are equal).
     void PushUndo(const TableSnapshot& Before);
@@ -157,8 +162,7 @@ public:
     std::vector<QToolButton*> LegendButtons;
     TextCallback OnProgressText;
     TextCallback OnDoneText;
-    // Told after every redraw of the table chart: cells 0..16 (the TPS set) may have changed.
-    std::function<void()> OnTableChanged;
+    std::function<void()> OnTpsParamsChanged;  // UI thread
     // True while a long command other than the parameter write (the firmware update) owns the link.
     std::function<bool()> LinkBusy;
     TpsSet TpsParams{};

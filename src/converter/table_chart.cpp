@@ -2,7 +2,7 @@
 // the pick of a table point with the mouse.
 #include "converter/maf_chart.h"
 #include "converter/table.h"
-#include "platform/axis_scaling.h"
+#include "platform/widgets/axis_scaling.h"
 
 #include <QButtonGroup>
 #include <QMouseEvent>
@@ -145,8 +145,6 @@ void Table::RefreshChart()
         Chart->replot(QCustomPlot::rpQueuedReplot);
     }
     RefreshDashChart();
-    if (OnTableChanged)
-        OnTableChanged();
 }
 
 qint64 Table::TrainedValue(int Cell) const

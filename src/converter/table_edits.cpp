@@ -31,6 +31,7 @@ Table::TableSnapshot Table::Snapshot() const
 
 void Table::RestoreSnapshot(const TableSnapshot& State)
 {
+    const TpsSet tpsBefore = TpsParams;
     for (int i = 0; i < maf::kValueCount; ++i)
         PutCell(i, State.Values[i]);
     copyInto(Table2, State.Table2);
@@ -38,6 +39,9 @@ void Table::RestoreSnapshot(const TableSnapshot& State)
     copyInto(SecondMask, State.SecondMask);
     copyInto(TrainedMask, State.TrainedMask);
     copyInto(TrainedValues, State.TrainedValues);
+    // Cells 0..16 are the TPS set: whoever shows it follows the table's edits.
+    if (TpsParams != tpsBefore)
+        TpsParamsChanged();
 }
 
 void Table::PushUndo(const TableSnapshot& Before)

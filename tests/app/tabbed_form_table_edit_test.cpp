@@ -2,7 +2,7 @@
 // buttons of three pages, a double click on the table chart, undo and redo, and "1:1".
 #include "converter/table.h"
 #include "converter/tps_panel.h"
-#include "platform/chart_base.h"
+#include "platform/widgets/chart_base.h"
 #include "tabbed_form_fixture.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "converter/table.h"
 #include "converter_test_support.h"
-#include "platform/axis_scaling.h"
+#include "platform/widgets/axis_scaling.h"
 #include "platform/dialogs.h"
 
 #include <QTemporaryDir>
@@ -19,7 +19,7 @@ protected:
     {
         chart.resize(600, 400);
         table.Init(&chart, "Tab1", 0xFFFF0000, {}, {}, {});
-        table.OnTableChanged = [this] { ++changes; };
+        table.OnTpsParamsChanged = [this] { ++changes; };
         chart.replot();
     }
 
@@ -58,7 +58,10 @@ TEST_F(TableWithChart, ChartDrawsTheTableInPercentOf255)
     EXPECT_DOUBLE_EQ(drawn(0, 20), 100);
     EXPECT_DOUBLE_EQ(drawn(0, 21), 20);
     EXPECT_NEAR(drawn(1, 1), -1.96, 0.005);
-    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(changes, 0);  // the TPS set is told only about its own cells
+    table.SetCell(3, 51);
+    table.Undo();
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(TableWithChart, DoubleClickSetsThePointOfTheChosenSeries)
