@@ -12,6 +12,7 @@
 class QBoxLayout;
 class QCheckBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -225,7 +226,8 @@ public:
 
     platform::Shape* LogTop_rect = nullptr;
     QBoxLayout* LogTopBarLayout = nullptr;
-    platform::Shape* Rectangle9 = nullptr;
+    platform::Shape* Rectangle9 = nullptr;  // the log chart's tool bar
+    QBoxLayout* LogToolBarLayout = nullptr;
     platform::ChartBase* ChartLog = nullptr;
     platform::ChartBase* ChartO2 = nullptr;
     QToolButton* ZoomMoveLog_sbtn = nullptr;
@@ -339,6 +341,8 @@ protected:
 private:
     QWidget* buildConnectionPage();
     QWidget* buildTablesPage();
+    // The table settings panel's captions and the eight setting boxes (SettingBoxes).
+    QGridLayout* buildSettingRows(QWidget* panel);
     QWidget* buildLogPage();
     QWidget* buildDashboardPage();
     QWidget* buildMorePage();
@@ -346,6 +350,8 @@ private:
     void buildToast();
     void buildConnectionIndicator();
     void buildChannelButtons(QWidget* parent);
+    // Correction_rect with Corr_btn and Corr_lbl, and the dial modes RadioButton1 and RadioButton2.
+    void buildCorrectionCaptions(QWidget* parent, QBoxLayout* column);
     // A file command button (tag 0 to 3: open or save, even tags open) with its animation, bound
     // and added to a top bar.
     platform::Shape* addFileCommand(platform::Shape* bar, QBoxLayout* row, const QString& name,
@@ -363,3 +369,5 @@ extern TTabbedForm* TabbedForm;
 extern bool LinkWasUp;
 // The text of the Defaults notice in the current language.
 extern QString DefaultsText;
+// The notice when the connection timer finds the link down, in the current language.
+extern QString LinkLostText;

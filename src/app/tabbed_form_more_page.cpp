@@ -10,7 +10,7 @@
 QWidget* TTabbedForm::buildMorePage()
 {
     formui::PageFrame f = formui::pageFrame(QStringLiteral("TabItem5"), QStringLiteral("MoreTop_rect"),
-                                            QStringLiteral("More"));
+                                            QStringLiteral("MoreTitle_txt"));
     // The page's background holds its controls; its clicks count towards the expert mode.
     Rectangle16 = new platform::Shape(f.page, QStringLiteral("Rectangle16"));
     f.body->addWidget(Rectangle16, 1);
@@ -21,8 +21,7 @@ QWidget* TTabbedForm::buildMorePage()
 
     auto* about = new QLabel(QStringLiteral("Converter configurator"), Rectangle16);
     body->addWidget(about);
-    ButtonStorageManagement = new QPushButton(QStringLiteral("Storage"), Rectangle16);
-    ButtonStorageManagement->setObjectName(QStringLiteral("ButtonStorageManagement"));
+    ButtonStorageManagement = formui::captioned<QPushButton>(Rectangle16, "ButtonStorageManagement");
     body->addWidget(ButtonStorageManagement, 0, Qt::AlignLeft);
     Buttontst = new QPushButton(QStringLiteral("Test"), Rectangle16);
     Buttontst->setObjectName(QStringLiteral("Buttontst"));
