@@ -8,7 +8,6 @@
 #include "platform/widgets/chart_base.h"
 
 #include <QButtonGroup>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -18,13 +17,12 @@ namespace {
 const QColor kOneToOneText{0xFFFFFFFF};
 const QColor kOneToOneFlash{0xFFFA2E2E};
 
-QToolButton* toolButton(QWidget* parent, const QString& name, const QString& text, bool checkable)
+QToolButton* pushButton(QWidget* parent, const QString& name, const QString& glyph)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
-    b->setText(text);
-    b->setCheckable(checkable);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setText(glyph);
+    b->setMinimumSize(36, 30);
     return b;
 }
 
@@ -38,7 +36,7 @@ void bindButton(QToolButton* button, Form* form, void (Form::*handler)(QObject*)
 
 void TTabbedForm::buildTableEditControls()
 {
-    // The tables page's tool bar, left to right before its stretch.
+    // The tables page's tool bar, left to right before its stretch; the series selectors first.
     QWidget* toolBar = Rectangle8;
     auto* selectChart = new QButtonGroup(toolBar);
     selectChart->setObjectName(QStringLiteral("SelectChart"));
@@ -54,23 +52,29 @@ void TTabbedForm::buildTableEditControls()
         {&EctCorrEdit_spbtn, "EctCorrEdit_spbtn", "ECT", &TTabbedForm::EctCorrEdit_spbtnClick, false},
         {&TrainedEdit_spbtn, "TrainedEdit_spbtn", "Trained", &TTabbedForm::TrainedEdit_spbtnClick, true},
     };
+    int position = 0;
     for (const auto& s : selectors) {
-        *s.button = toolButton(toolBar, QString::fromLatin1(s.name), QString::fromLatin1(s.text), true);
+        *s.button = formui::speedButton(toolBar, s.name);
+        (*s.button)->setText(QString::fromLatin1(s.text));
         (*s.button)->setVisible(s.shown);
         selectChart->addButton(*s.button);
         bindButton(*s.button, this, s.handler);
-        formui::addToBar(TableToolBarLayout, *s.button);
+        TableToolBarLayout->insertWidget(position++, *s.button);
     }
     TabEdit_spbtn->setChecked(true);
     TabChartCurve_lbl = new QLabel(QStringLiteral("Tab"), toolBar);
     TabChartCurve_lbl->setObjectName(QStringLiteral("TabChartCurve_lbl"));
     TabChartCurve_lbl->setMinimumWidth(110);
-    formui::addToBar(TableToolBarLayout, TabChartCurve_lbl);
+    TableToolBarLayout->insertWidget(position, TabChartCurve_lbl);
 
-    TabExtrap_btn = toolButton(toolBar, QStringLiteral("TabExtrap_btn"), QStringLiteral("Extrapolation"), true);
-    TabInterp_btn = toolButton(toolBar, QStringLiteral("TabInterp_btn"), QStringLiteral("Interpolation"), true);
-    for (QToolButton* b : {TabExtrap_btn, TabInterp_btn})
-        formui::addToBar(TableToolBarLayout, b);
+    // The extrapolation and interpolation buttons stand on the pages' tool bars already.
+    const auto find = [this](const char* name) { return findChild<QToolButton*>(QString::fromLatin1(name)); };
+    TabExtrap_btn = find("TabExtrap_btn");
+    TabInterp_btn = find("TabInterp_btn");
+    LogExtrap_btn = find("LogExtrap_btn");
+    LogInterp_btn = find("LogInterp_btn");
+    DashExtrap_btn = find("DashExtrap_btn");
+    DashInterp_btn = find("DashInterp_btn");
 
     OneToOne_rndrect = formui::pictureButton(toolBar, QStringLiteral("OneToOne_rndrect"), QString());
     OneToOne_rndrect->setMinimumSize(48, 28);
@@ -87,33 +91,18 @@ void TTabbedForm::buildTableEditControls()
     formui::bindFinish(OneToOne_ani, this, &TTabbedForm::OneToOne_aniFinish);
     formui::addToBar(TableToolBarLayout, OneToOne_rndrect);
 
-    TabUndo_btn = toolButton(toolBar, QStringLiteral("TabUndo_btn"), QStringLiteral("↶"), false);
-    TabRedo_btn = toolButton(toolBar, QStringLiteral("TabRedo_btn"), QStringLiteral("↷"), false);
-    // The log page's pair, after its file commands.
-    LogExtrap_btn = toolButton(LogTop_rect, QStringLiteral("LogExtrap_btn"), QStringLiteral("Extrapolation"), true);
-    LogInterp_btn = toolButton(LogTop_rect, QStringLiteral("LogInterp_btn"), QStringLiteral("Interpolation"), true);
-    LogUndoBtn = toolButton(LogTop_rect, QStringLiteral("LogUndoBtn"), QStringLiteral("↶"), false);
-    LogRedo_btn = toolButton(LogTop_rect, QStringLiteral("LogRedo_btn"), QStringLiteral("↷"), false);
+    TabUndo_btn = pushButton(toolBar, QStringLiteral("TabUndo_btn"), QStringLiteral("↶"));
+    TabRedo_btn = pushButton(toolBar, QStringLiteral("TabRedo_btn"), QStringLiteral("↷"));
+    LogUndoBtn = pushButton(Rectangle9, QStringLiteral("LogUndoBtn"), QStringLiteral("↶"));
+    LogRedo_btn = pushButton(Rectangle9, QStringLiteral("LogRedo_btn"), QStringLiteral("↷"));
     for (QToolButton* b : {TabUndo_btn, TabRedo_btn})
         formui::addToBar(TableToolBarLayout, b);
-    for (QToolButton* b : {LogExtrap_btn, LogInterp_btn, LogUndoBtn, LogRedo_btn})
-        formui::addToBar(LogTopBarLayout, b);
+    for (QToolButton* b : {LogUndoBtn, LogRedo_btn})
+        formui::addToBar(LogToolBarLayout, b);
     for (QToolButton* b : {TabUndo_btn, LogUndoBtn})
         bindButton(b, this, &TTabbedForm::TabUndo_btnClick);
     for (QToolButton* b : {TabRedo_btn, LogRedo_btn})
         bindButton(b, this, &TTabbedForm::TabRedo_btnClick);
-
-    // The dashboard's pair, at the foot of its chart.
-    auto* dashRow = new QWidget(DashChart_rect);
-    dashRow->setObjectName(QStringLiteral("DashTableEdit_layout"));
-    auto* dashBox = new QHBoxLayout(dashRow);
-    dashBox->setContentsMargins(4, 4, 4, 4);
-    DashExtrap_btn = toolButton(dashRow, QStringLiteral("DashExtrap_btn"), QStringLiteral("Extrapolation"), true);
-    DashInterp_btn = toolButton(dashRow, QStringLiteral("DashInterp_btn"), QStringLiteral("Interpolation"), true);
-    dashBox->addWidget(DashExtrap_btn);
-    dashBox->addWidget(DashInterp_btn);
-    if (auto* stack = qobject_cast<QGridLayout*>(DashChart_rect->layout()))
-        stack->addWidget(dashRow, 0, 0, Qt::AlignLeft | Qt::AlignBottom);
 
     for (QToolButton* b : {TabExtrap_btn, LogExtrap_btn, DashExtrap_btn})
         bindButton(b, this, &TTabbedForm::TabExtrap_btnClick);
