@@ -103,7 +103,7 @@ void converterConnected(TTabbedForm& form)
     form.RxTx->ConverterConnected = true;
     form.TableComp->SetRxTx(form.RxTx.get());
     form.TpsControls->OfferOnlyMine();
-    const TBTMethod::TDeviceTest& test = form.BtMethod->DeviceTest;
+    const TBtTestDeviceIDAndConnectionStruct& test = form.BtMethod->DeviceTest;
     if (!dr::versionAccepted(test.VersionReplyReceived, test.VersionReplyExpected, test.VersionReply)) {
         // Refused: said in the connection log, the dashboard's commands stay locked.
         form.TextConnection->setPlainText(

@@ -3,55 +3,20 @@
 #include "link/bt_connect.h"
 
 #include "link/bt_method.h"
-#include "link/protocol.h"
+#include "link/handshake_steps.h"
 #include "platform/ui_dispatch.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 
-namespace {
-
-const QString kAdvice = QStringLiteral(
-    "\n\n Проверьте включено ли питание устройства или перезапустите адаптер Bluetooth\n Please check power supply "
-    "of the device or  try to restart Bluetooth adater");
-
-// A command word as it goes out: its letters without the closing NUL.
-template <std::size_t N>
-constexpr qint32 wordLength(const char (&)[N])
+bool spaceRestart(qint64 startedMs, const platform::CancelToken& stop)
 {
-    return qint32(N - 1);
+    platform::Clock& clock = platform::clock();
+    const qint64 spent = clock.nowMs() - startedMs;
+    return spent >= kRestartSpacingMs || clock.sleepMs(kRestartSpacingMs - spent, &stop);
 }
 
-// A device that keeps streaming after the stop word is no converter: give up on it.
-constexpr qint64 kDrainLimitMs = 10000;
-constexpr int kDrainLimitBytes = 4096;
-// How long a stop on the UI thread serves the loop's UI steps before it leaves the join to later.
-constexpr int kStopWaitMs = 10000;
-// A loop that ends at once is not restarted faster than this.
-constexpr qint64 kRestartSpacingMs = 2000;
-
-QString hex(quint64 value, int digits)
-{
-    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
-QString uuidLine(const QUuid& u)
-{
-    QString d4;
-    for (int i = 2; i < 8; ++i)
-        d4 += hex(u.data4[i], 2);
-    return QStringLiteral("\nUUID: '") + hex(u.data1, 8) + ' ' + hex(u.data2, 4) + ' ' + hex(u.data3, 4) + ' ' +
-           hex(u.data4[0], 2) + hex(u.data4[1], 2) + ' ' + d4 + QStringLiteral("'\n");
-}
-
-QString firmwareText(quint8 version)
-{
-    return QStringLiteral("\nПрошивка/Firmvare V:%1.%2").arg(version / 10).arg(version % 10);
-}
-
-}  // namespace
-
-bool ConnectWorker::start(std::function<void(const platform::CancelToken&)> body)
+bool ConnectWorker::start(std::function<void(const platform::CancelToken&)> body, const QString& name)
 {
     if (active_.exchange(true))
         return false;
@@ -61,22 +26,34 @@ bool ConnectWorker::start(std::function<void(const platform::CancelToken&)> body
             ~Done() { flag = false; }
         } done{active_};
         body(stop);
-    }, QStringLiteral("bt-connect"));
+    }, name);
     return true;
 }
 
-void ConnectWorker::stop(const std::function<void()>& wake)
+void ConnectWorker::requestStop(const std::function<void()>& wake)
 {
     thread_.requestStop();
     if (wake && thread_.running())
         wake();
-    // Every wait of the run is cancellable or bounded by a D-Bus time-out, so a run ends within
-    // seconds. One that does not waits for a UI step that is open further up this stack (a
-    // message box of a bus receiver): it ends when that box closes, and the destructor joins it.
+}
+
+void ConnectWorker::stop(const std::function<void()>& wake)
+{
+    requestStop(wake);
+    join();
+}
+
+bool ConnectWorker::join(int uiWaitMs)
+{
+    // Every wait of the run is cancellable or bounded by a D-Bus time-out, so a stopped run ends
+    // within seconds. One that does not waits for a UI step that is open further up this stack
+    // (a message box of a bus receiver): it ends when that box closes, and the destructor joins it.
     if (platform::onUiThread() && QCoreApplication::instance()
-        && !platform::processEventsUntil([this] { return !thread_.running(); }, kStopWaitMs))
-        return;
+        && !platform::processEventsUntil([this] { return !thread_.running(); }, uiWaitMs))
+        return false;
+    std::lock_guard lock(joinMutex_);
     thread_.join();
+    return true;
 }
 
 bool TBTMethod::Stopping() const
@@ -91,12 +68,16 @@ bool TBTMethod::Pause(qint64 Ms)
 
 void TBTMethod::StopTasks()
 {
+    stopEarlierChain();
+    Connector.stop([this] { WakeSocketWait(); });
+}
+
+void TBTMethod::WakeSocketWait()
+{
     // A handshake waits in its socket's connect or receive; closing the socket ends the wait.
     // A link that is up is left alone.
-    Connector.stop([this] {
-        if (!Connected)
-            CloseSocket();
-    });
+    if (!Connected)
+        CloseSocket();
 }
 
 void TBTMethod::StartConnect()
@@ -106,19 +87,24 @@ void TBTMethod::StartConnect()
 
 void TBTMethod::ConnectToBtThroughTask_Br_Not_Equal_0_Check_Only()
 {
-    Connector.start([this](const platform::CancelToken& Stop) { ReconnectWatchdogTask(Stop); });
+    // The loop has the link while it runs; no other connection procedure may start meanwhile.
+    auto lease = Procedures.TryTake();
+    if (!lease)
+        return;
+    Connector.start([this, lease](const platform::CancelToken& Stop) mutable {
+        const auto held = std::move(lease);
+        ReconnectWatchdogTask(Stop);
+    });
 }
 
 void TBTMethod::ReconnectWatchdogTask(const platform::CancelToken& Stop)
 {
-    platform::Clock& clock = platform::clock();
     while (!Stop.cancelled()) {
-        const qint64 started = clock.nowMs();
+        const qint64 started = platform::clock().nowMs();
         CreateTaskConnectAndStart_Br_Not_Equal_0_Check_Only();
         if (Connected || Stop.cancelled() || platform::shuttingDown())
             return;
-        const qint64 spent = clock.nowMs() - started;
-        if (spent < kRestartSpacingMs && !clock.sleepMs(kRestartSpacingMs - spent, &Stop))
+        if (!spaceRestart(started, Stop))
             return;
     }
 }
@@ -140,8 +126,9 @@ bool TBTMethod::ConnectToDevice(qint32 Index, const QString& SuccessText)
         BroadcastLog += SuccessText;
         PostConnectionLog();
     }
-    Connected = true;
+    // The address first: whoever sees Connected may read it at once.
     RememberedAddress = PairedDevices->at(size_t(Index))->Address();
+    Connected = true;
     PostBtConnected();
     return true;
 }
@@ -200,32 +187,14 @@ void TBTMethod::ConnectLoopTask()
     }
 }
 
-bool TBTMethod::DrainWithStopWord()
-{
-    Send(protocol::kStop, wordLength(protocol::kStop));
-    const qint64 start = platform::clock().nowMs();
-    int drained = 0;
-    char byte = 0;
-    while (Receive(&byte, 1, 500) == 1) {
-        ++drained;
-        if (drained >= kDrainLimitBytes || platform::clock().nowMs() - start >= kDrainLimitMs || Stopping())
-            return false;
-        Send(protocol::kStop, wordLength(protocol::kStop));
-    }
-    return true;
-}
-
 bool TBTMethod::TryConnectServices_Br_Not_Equal_0_Check_Only(qint32 Index)
 {
     platform::TBluetoothDevicePtr device;
     Services.clear();
     try {
-        if (!PairedDevices || Index < 0 || size_t(Index) >= PairedDevices->size())
-            throw platform::Exception(QStringLiteral("Argument out of range"));
-        device = PairedDevices->at(size_t(Index));
-        Services = device->GetServices();
+        device = handshake::lookUpServices(*this, Index);
     } catch (const platform::Exception& e) {
-        BroadcastLog += QStringLiteral("\n\n  GetServices_exception: \n") + e.message() + kAdvice;
+        BroadcastLog += handshake::kServicesError + e.message() + handshake::kAdvice;
         PostConnectionLog();
         Pause(5000);
         return false;
@@ -237,55 +206,34 @@ bool TBTMethod::TryConnectServices_Br_Not_Equal_0_Check_Only(qint32 Index)
     PostConnectionLog();
     for (size_t s = 0; s < Services.size() && !Stopping(); ++s) {
         const QUuid uuid = Services[s].UUID;
-        BroadcastLog += '\n' + uuidLine(uuid);
+        BroadcastLog += '\n' + handshake::uuidLine(uuid);
         PostConnectionLog();
-        // Devices vary the rest of the serial-port UUID; its first group is what counts.
-        if (uuid.data1 != platform::kSerialPortServiceUuid.data1)
+        if (!handshake::isSerialPort(uuid))
             continue;
         try {
-            const auto socket = OpenServiceSocket(device, uuid, false);
-            if (!socket)
-                throw platform::EBluetoothSocketException(QStringLiteral("Bluetooth is switched off"));
-            socket->Connect();
-            if (!DrainWithStopWord()) {
-                BroadcastLog += QStringLiteral("\nОШИБКА/FALSE!");
+            handshake::openAndConnect(*this, device, uuid);
+            if (!handshake::drainWithStopWord(*this, Connector.token())) {
+                BroadcastLog += handshake::kWrongLength;
                 PostConnectionLog();
                 break;
             }
-
-            Send(protocol::kVersion, wordLength(protocol::kVersion));
-            std::array<quint8, 257> reply{};
-            const qint32 received = Receive(reply.data(), DeviceTest.VersionReplyExpected, 1000);
-            DeviceTest.VersionReplyReceived = received;
-            BroadcastLog += received == DeviceTest.VersionReplyExpected ? QStringLiteral("\nOK!")
-                                                                        : QStringLiteral("\nОШИБКА/FALSE!");
-            std::copy_n(reply.begin(), received, DeviceTest.VersionReply.begin());
+            const qint32 received = handshake::queryVersion(*this);
+            BroadcastLog += handshake::verdictText(received, DeviceTest.VersionReplyExpected);
             PostConnectionLog();
 
             const auto& version = DeviceTest.VersionReply;
-            if (received == 1 || received == 2) {
-                BroadcastLog += firmwareText(version[0]);
-                PostConnectionLog();
-                if (RestartLiveAfterReconnect && LiveStreamOn)
-                    Send(protocol::kLiveStart, wordLength(protocol::kLiveStart));
-                RestartLiveAfterReconnect = false;
-                return true;
-            }
+            const bool shortReply = received == 1 || received == 2;
             const qint32 code = version[0] + 256 * version[1];
-            if (received != 0 && std::find(AcceptedDeviceCodes.begin(), AcceptedDeviceCodes.end(), code) !=
-                                     AcceptedDeviceCodes.end()) {
-                BroadcastLog += firmwareText(version[2]);
+            if (shortReply || (received != 0 && std::find(AcceptedDeviceCodes.begin(), AcceptedDeviceCodes.end(),
+                                                           code) != AcceptedDeviceCodes.end())) {
+                BroadcastLog += handshake::firmwareText(shortReply ? version[0] : version[2]);
                 PostConnectionLog();
-                if (RestartLiveAfterReconnect && LiveStreamOn) {
-                    Send(protocol::kLiveStart, wordLength(protocol::kLiveStart));
-                    Pause(300);
-                    RestartLiveAfterReconnect = false;
-                }
+                handshake::restartLiveStream(*this, shortReply, Connector.token());
                 return true;
             }
             CloseSocket();
         } catch (const platform::Exception& e) {
-            BroadcastLog += QStringLiteral("\n ConnectionToAddress_exception:\n ") + e.message() + kAdvice;
+            BroadcastLog += handshake::kConnectionError + e.message() + handshake::kAdvice;
             PostConnectionLog();
             Pause(5000);
             break;

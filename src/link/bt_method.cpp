@@ -1,5 +1,6 @@
 #include "link/bt_method.h"
 
+#include "link/connect_procedure.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/ui_dispatch.h"
@@ -13,7 +14,7 @@ namespace {
 constexpr qsizetype kCompactAfter = 64 * 1024;
 }  // namespace
 
-void TBTMethod::TDeviceTest::SetVersionReplyExpected(qint32 Count)
+void TBtTestDeviceIDAndConnectionStruct::SetVersionReplyExpected(qint32 Count)
 {
     if (Count < 1 || Count > static_cast<qint32>(VersionReply.size()))
         throw platform::Exception(QStringLiteral("Version reply length out of range: %1").arg(Count));
@@ -30,7 +31,10 @@ TBTMethod::TBTMethod(TTovixBroadcaster* Broadcaster, std::unique_ptr<platform::T
     }
 }
 
-TBTMethod::~TBTMethod() = default;
+TBTMethod::~TBTMethod()
+{
+    stopEarlierChain();
+}
 
 void TBTMethod::AddAcceptedDeviceCode(qint32 Code)
 {
@@ -178,13 +182,23 @@ void TBTMethod::PostConnectionLog()
 
 void TBTMethod::PublishAttemptLog()
 {
+    if (!BroadcastMode) {
+        ShowLogInLabel();
+        return;
+    }
     BroadcastLog = LabelLog;
     PostConnectionLog();
 }
 
 void TBTMethod::AppendNoPairedDevicesLog()
 {
-    BroadcastLog += QStringLiteral("\nНе найдено спаренных блютуз устройств!\n Not found paired bluetooth devices!");
+    const QString text = '\n' + connect_texts::kNoPairedDevices;
+    if (!BroadcastMode) {
+        QString shown;
+        showAfterLabelText(StatusLabel, shown, text);
+        return;
+    }
+    BroadcastLog += text;
     PostConnectionLog();
 }
 

@@ -1,5 +1,6 @@
 // The byte stream: its fixed time-outs, the purge, the flags and the two report boxes.
 #include "link/rxtx.h"
+#include "bus_recorder.h"
 #include "platform/dialogs.h"
 #include "sim/sim_link.h"
 
@@ -7,16 +8,12 @@
 
 namespace {
 
-struct Recorder : TMessageReceiver {
-    void Dispatch(TBroadcastMessage&) override {}
-};
-
 TEST(RxTx, StartsDisconnectedWithTheLinkFreeAndSubscribesAfterEarlierReceivers)
 {
     platform::VirtualClock clock;
     platform::ScopedClock scoped(clock);
     TTovixBroadcaster bus;
-    Recorder first;
+    testsupport::BusRecorder first;
     bus.Subscribe(&first);
     TBTMethod link(&bus, std::make_unique<sim::SimBluetooth>());
     TRXTX rxtx(&link, &bus);
