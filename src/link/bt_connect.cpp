@@ -3,11 +3,46 @@
 #include "link/bt_connect.h"
 
 #include "link/bt_method.h"
+#include "link/connect_procedure.h"
 #include "link/handshake_steps.h"
 #include "platform/ui_dispatch.h"
 
 #include <QCoreApplication>
 #include <algorithm>
+
+namespace {
+
+// The handshake of the connection loop: its texts go to the connection log; a reply of one or
+// two bytes is an older converter's, taken as it is, and a full one must carry an accepted code.
+class CurrentHandshake : public ServiceQuery {
+public:
+    using ServiceQuery::ServiceQuery;
+
+protected:
+    void Show(const QString& Text) override
+    {
+        Link.BroadcastLog += Text;
+        Link.PostConnectionLog();
+    }
+    QString ServiceLine(const platform::TBluetoothService& Service) const override
+    {
+        return '\n' + handshake::uuidLine(Service.UUID);
+    }
+    QString ReplyReport(qint32 Received) const override
+    {
+        return handshake::verdictText(Received, Link.DeviceTest.VersionReplyExpected);
+    }
+    bool ShortReply(qint32 Received) const override { return Received == 1 || Received == 2; }
+    bool Accepts(qint32 Received) const override
+    {
+        const auto& codes = Link.AcceptedDeviceCodes;
+        return ShortReply(Received) ||
+               (Received != 0 && std::find(codes.begin(), codes.end(), qint32(ReplyCode())) != codes.end());
+    }
+    void Accepted(bool ShortReply) override { handshake::restartLiveStream(Link, ShortReply, Stop); }
+};
+
+}  // namespace
 
 bool spaceRestart(qint64 startedMs, const platform::CancelToken& stop)
 {
@@ -126,8 +161,8 @@ bool TBTMethod::ConnectToDevice(qint32 Index, const QString& SuccessText)
         BroadcastLog += SuccessText;
         PostConnectionLog();
     }
-    // The address first: whoever sees Connected may read it at once.
-    RememberedAddress = PairedDevices->at(size_t(Index))->Address();
+    // The address first: whoever sees Connected finds it already stored.
+    SetRememberedAddress(PairedDevices->at(size_t(Index))->Address());
     Connected = true;
     PostBtConnected();
     return true;
@@ -154,7 +189,7 @@ void TBTMethod::ConnectLoopTask()
             return;
         }
 
-        TargetAddress = RememberedAddress;
+        TargetAddress = RememberedAddress();
         LabelLog += QStringLiteral("\nПокдлючаюсь к:\nTrying to connect to: \n") + TargetAddress;
         PublishAttemptLog();
 
@@ -189,56 +224,5 @@ void TBTMethod::ConnectLoopTask()
 
 bool TBTMethod::TryConnectServices_Br_Not_Equal_0_Check_Only(qint32 Index)
 {
-    platform::TBluetoothDevicePtr device;
-    Services.clear();
-    try {
-        device = handshake::lookUpServices(*this, Index);
-    } catch (const platform::Exception& e) {
-        BroadcastLog += handshake::kServicesError + e.message() + handshake::kAdvice;
-        PostConnectionLog();
-        Pause(5000);
-        return false;
-    }
-    if (Services.empty())
-        return false;
-
-    BroadcastLog += '\n' + device->DeviceName();
-    PostConnectionLog();
-    for (size_t s = 0; s < Services.size() && !Stopping(); ++s) {
-        const QUuid uuid = Services[s].UUID;
-        BroadcastLog += '\n' + handshake::uuidLine(uuid);
-        PostConnectionLog();
-        if (!handshake::isSerialPort(uuid))
-            continue;
-        try {
-            handshake::openAndConnect(*this, device, uuid);
-            if (!handshake::drainWithStopWord(*this, Connector.token())) {
-                BroadcastLog += handshake::kWrongLength;
-                PostConnectionLog();
-                break;
-            }
-            const qint32 received = handshake::queryVersion(*this);
-            BroadcastLog += handshake::verdictText(received, DeviceTest.VersionReplyExpected);
-            PostConnectionLog();
-
-            const auto& version = DeviceTest.VersionReply;
-            const bool shortReply = received == 1 || received == 2;
-            const qint32 code = version[0] + 256 * version[1];
-            if (shortReply || (received != 0 && std::find(AcceptedDeviceCodes.begin(), AcceptedDeviceCodes.end(),
-                                                           code) != AcceptedDeviceCodes.end())) {
-                BroadcastLog += handshake::firmwareText(shortReply ? version[0] : version[2]);
-                PostConnectionLog();
-                handshake::restartLiveStream(*this, shortReply, Connector.token());
-                return true;
-            }
-            CloseSocket();
-        } catch (const platform::Exception& e) {
-            BroadcastLog += handshake::kConnectionError + e.message() + handshake::kAdvice;
-            PostConnectionLog();
-            Pause(5000);
-            break;
-        }
-    }
-    CloseSocket();
-    return false;
+    return CurrentHandshake(*this, Connector.token()).Run(Index);
 }

@@ -91,11 +91,42 @@ void TBTMethod::ReleaseSocket()
         previous->Close();
 }
 
-std::shared_ptr<platform::TBluetoothSocket> TBTMethod::requireSocket() const
+QString TBTMethod::RememberedAddress() const
+{
+    std::lock_guard lock(addressMutex_);
+    return rememberedAddress_;
+}
+
+void TBTMethod::SetRememberedAddress(const QString& Address)
+{
+    std::lock_guard lock(addressMutex_);
+    rememberedAddress_ = Address;
+}
+
+void TBTMethod::socketFailed(const std::shared_ptr<platform::TBluetoothSocket>& Failed)
+{
+    if (Socket() == Failed)
+        Connected = false;
+}
+
+template <class Operation>
+auto TBTMethod::onSocket(const std::shared_ptr<platform::TBluetoothSocket>& S, Operation&& Op)
+{
+    try {
+        return Op(*S);
+    } catch (const platform::EBluetoothSocketException&) {
+        socketFailed(S);
+        throw;
+    }
+}
+
+std::shared_ptr<platform::TBluetoothSocket> TBTMethod::requireSocket()
 {
     auto s = Socket();
-    if (!s)
+    if (!s) {
+        socketFailed(nullptr);
         throw platform::EBluetoothSocketException(QStringLiteral("Socket is closed"));
+    }
     return s;
 }
 
@@ -107,7 +138,8 @@ std::unique_lock<std::recursive_mutex> TBTMethod::LockSender()
 void TBTMethod::Send(const void* Data, qint32 Count)
 {
     const auto lock = LockSender();
-    requireSocket()->SendData(QByteArray(static_cast<const char*>(Data), std::max(Count, 0)));
+    const QByteArray bytes(static_cast<const char*>(Data), std::max(Count, 0));
+    onSocket(requireSocket(), [&](platform::TBluetoothSocket& s) { s.SendData(bytes); });
 }
 
 void TBTMethod::deliver(void* Data, qint32 Count)
@@ -131,7 +163,7 @@ qint32 TBTMethod::Receive(void* Data, qint32 Count, qint32 TimeoutMs)
         qint64 start = platform::clock().nowMs();
         // Each pass may take up to the time-out; only a pass that used it all ends the read.
         while (pending() < Count) {
-            BtReceiveBuffer.append(socket->ReceiveData(TimeoutMs));
+            BtReceiveBuffer.append(onSocket(socket, [&](platform::TBluetoothSocket& s) { return s.ReceiveData(TimeoutMs); }));
             const qint64 now = platform::clock().nowMs();
             if (now - start >= TimeoutMs)
                 break;
@@ -151,7 +183,8 @@ qint32 TBTMethod::Receive(void* Data, qint32 Count, qint32 TimeoutMs)
 qint32 TBTMethod::ReceiveOnce(void* Data, qint32 Count, qint32 TimeoutMs)
 {
     std::lock_guard lock(receiveMutex_);
-    const QByteArray got = requireSocket()->ReceiveData(TimeoutMs);
+    const QByteArray got =
+        onSocket(requireSocket(), [&](platform::TBluetoothSocket& s) { return s.ReceiveData(TimeoutMs); });
     if (Count > 0)
         std::memcpy(Data, got.constData(), std::min<qsizetype>(got.size(), Count));
     return static_cast<qint32>(got.size());

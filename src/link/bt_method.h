@@ -55,7 +55,10 @@ public:
     // Closes the socket and forgets it.
     void ReleaseSocket();
 
-    // Writes all `Count` bytes in one send; raises EBluetoothSocketException.
+    // The byte operations raise EBluetoothSocketException when the socket fails (closed, reset,
+    // broken); a failure of the link's current socket also clears Connected, so the flag tells
+    // the truth from then on.
+    // Writes all `Count` bytes in one send.
     void Send(const void* Data, qint32 Count);
     // Reads exactly `Count` bytes through the receive buffer. `TimeoutMs` bounds each single
     // socket receive; a short read returns what came and leaves it to be delivered first next time.
@@ -87,7 +90,10 @@ public:
     std::unique_ptr<platform::TBluetooth> Bluetooth;
     platform::TBluetoothServiceList Services;
     QString BroadcastLog;
-    QString RememberedAddress = QStringLiteral("UNKNOWN_ADDRESS");
+    // The device that answered last; the connection task stores it before it sets Connected, so
+    // a thread that sees Connected reads the new address.
+    QString RememberedAddress() const;
+    void SetRememberedAddress(const QString& Address);
     TTovixBroadcaster* Broadcaster = nullptr;
     quint32 AttemptCount = 1;
     QString LabelLog;
@@ -98,8 +104,15 @@ public:
     std::atomic<bool> Connected{false};
 
 private:
-    std::shared_ptr<platform::TBluetoothSocket> requireSocket() const;
+    std::shared_ptr<platform::TBluetoothSocket> requireSocket();
+    // Runs one operation of `Socket`; its failure marks the link down if it is still the link's socket.
+    template <class Operation>
+    auto onSocket(const std::shared_ptr<platform::TBluetoothSocket>& Socket, Operation&& Op);
+    void socketFailed(const std::shared_ptr<platform::TBluetoothSocket>& Failed);
     void deliver(void* Data, qint32 Count);
+
+    mutable std::mutex addressMutex_;
+    QString rememberedAddress_ = QStringLiteral("UNKNOWN_ADDRESS");  // guarded by addressMutex_
 
     mutable std::mutex socketMutex_;
     std::shared_ptr<platform::TBluetoothSocket> socket_;

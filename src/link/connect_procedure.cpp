@@ -23,15 +23,6 @@ namespace {
 constexpr qint64 kFailedAttemptPauseMs = 2000;
 constexpr qint64 kFailedQueryPauseMs = 5000;
 
-QString replyReport(qint32 Received, qint32 Expected, const quint8* Reply)
-{
-    QString text = QStringLiteral("\nBNTR: %1\nBR: %2").arg(Expected).arg(Received) +
-                   handshake::verdictText(Received, Expected);
-    for (qint32 j = 0; j < Received; ++j)
-        text += QStringLiteral("\nReaded[%1]=%2").arg(j).arg(Reply[j]);
-    return text;
-}
-
 }  // namespace
 
 using namespace connect_texts;
@@ -116,12 +107,27 @@ bool ConnectAttempts::pass(const QString* Target, const QString& SuccessText)
             continue;
         Show(SuccessText);
         // Whoever sees the flag reads the address: it is in place first.
-        Link.RememberedAddress = device->Address();
+        Link.SetRememberedAddress(device->Address());
         Link.Connected = true;
         Link.PostBtConnected();
         return true;
     }
     return false;
+}
+
+QString ServiceQuery::ServiceLine(const platform::TBluetoothService& Service) const
+{
+    return '\n' + Service.Name + handshake::uuidLine(Service.UUID);
+}
+
+QString ServiceQuery::ReplyReport(qint32 Received) const
+{
+    const auto& test = Link.DeviceTest;
+    QString text = QStringLiteral("\nBNTR: %1\nBR: %2").arg(test.VersionReplyExpected).arg(Received) +
+                   handshake::verdictText(Received, test.VersionReplyExpected);
+    for (qint32 j = 0; j < Received; ++j)
+        text += QStringLiteral("\nReaded[%1]=%2").arg(j).arg(test.VersionReply[j]);
+    return text;
 }
 
 quint16 ServiceQuery::ReplyCode() const
@@ -147,7 +153,7 @@ bool ServiceQuery::Run(qint32 Index)
     Show('\n' + device->DeviceName());
     for (size_t s = 0; s < Link.Services.size() && !Stop.cancelled(); ++s) {
         const platform::TBluetoothService service = Link.Services[s];
-        ShowKept('\n' + service.Name + handshake::uuidLine(service.UUID));
+        ShowKept(ServiceLine(service));
         if (!handshake::isSerialPort(service.UUID))
             continue;
         try {
@@ -156,13 +162,12 @@ bool ServiceQuery::Run(qint32 Index)
                 Show(handshake::kWrongLength);
                 break;
             }
-            auto& test = Link.DeviceTest;
             const qint32 received = handshake::queryVersion(Link);
-            ShowKept(replyReport(received, test.VersionReplyExpected, test.VersionReply.data()));
+            ShowKept(ReplyReport(received));
             if (Accepts(received)) {
-                const bool shortReply = received == 1;
+                const bool shortReply = ShortReply(received);
                 Link.SelectedDevice = Index;
-                Show(handshake::firmwareText(test.VersionReply[shortReply ? 0 : 2]));
+                Show(handshake::firmwareText(Link.DeviceTest.VersionReply[shortReply ? 0 : 2]));
                 Accepted(shortReply);
                 return true;
             }

@@ -1,7 +1,8 @@
 #pragma once
-// What the connection procedures of the earlier chain share: the attempt loop over the paired
-// devices, and the device query over one device's services. They differ in where their texts go,
-// how a device is queried and which replies they accept; the subclasses say that.
+// What the connection procedures share: the attempt loop over the paired devices (earlier chain),
+// and the device query over one device's services (every handshake). They differ in where their
+// texts go, what the texts hold, how a device is queried and which replies they accept; the
+// subclasses say that.
 #include "platform/bluetooth.h"
 #include "platform/clock.h"
 
@@ -77,8 +78,14 @@ protected:
     virtual void Show(const QString& Text) = 0;
     // The service lines and the reply: the link's log keeps them in every reporting mode.
     virtual void ShowKept(const QString& Text) { Show(Text); }
+    // "\n", the service's name and its UUID line.
+    virtual QString ServiceLine(const platform::TBluetoothService& Service) const;
+    // The counts, the verdict and one line per reply byte.
+    virtual QString ReplyReport(qint32 Received) const;
     // Whether a reply of `Received` bytes (now in the link's DeviceTest) comes from a converter.
     virtual bool Accepts(qint32 Received) const = 0;
+    // The short form of an older converter: the version byte alone, first.
+    virtual bool ShortReply(qint32 Received) const { return Received == 1; }
     virtual void Accepted(bool ShortReply) { (void)ShortReply; }
 
     // The little-endian device code at the start of the last reply.

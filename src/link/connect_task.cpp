@@ -44,7 +44,7 @@ protected:
     void ShowAttemptLog() override { Link.PublishAttemptLog(); }
     QString AttemptTarget() override
     {
-        Link.TargetAddress = Link.RememberedAddress;
+        Link.TargetAddress = Link.RememberedAddress();
         return Link.TargetAddress;
     }
     void ShowNoPairedDevices() override
@@ -117,6 +117,7 @@ void TConnectTask::WaitEnded(const platform::CancelToken& Stop) const
 
 void TConnectTask::Wake() const
 {
+    // Taking the lock orders the waker's cancellation before a waiter's next look at it.
     { std::lock_guard lock(mutex_); }
     changed_.notify_all();
 }

@@ -185,8 +185,9 @@ TEST_F(TabbedFormTest, ClosingStopsTheStreamWaitsCancelsSavesAndWaits)
         platform::VirtualClock clock;
         platform::ScopedClock scoped(clock);
         if (c.streamRunning) {
-            connectStreamingConverter(*form);
+            const auto socket = connectStreamingConverter(*form);
             click("StartStop_rect");
+            ASSERT_TRUE(settle([&] { return !socket->sent().empty(); }));  // the reader has started the stream
         }
         EXPECT_EQ(form->Stop_img->isHidden(), !c.streamRunning);
 

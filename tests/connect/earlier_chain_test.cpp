@@ -57,7 +57,7 @@ protected:
 
 TEST_F(EarlierChain, TaskFindsTheRememberedDevice)
 {
-    sim.link.RememberedAddress = sim::SimLink::kAddress;
+    sim.link.SetRememberedAddress(sim::SimLink::kAddress);
     ASSERT_TRUE(sim.link.ConnectToBtThroughTask());
     ASSERT_TRUE(waitForTheEnd());
 
@@ -76,13 +76,13 @@ TEST_F(EarlierChain, TaskInLabelModeTriesTheRememberedDeviceTwiceThenFindsAnothe
     useLabel();
     label.setText(QStringLiteral("replaced by the attempt"));
     sim.converter->faults().silent = true;
-    sim.link.RememberedAddress = sim::SimLink::kAddress;
+    sim.link.SetRememberedAddress(sim::SimLink::kAddress);
     sim.bluetooth->addDevice(QStringLiteral("Second"), kSecondAddress, std::make_shared<sim::SimConverter>());
     ASSERT_TRUE(sim.link.ConnectToBtThroughTask());
     ASSERT_TRUE(waitForTheEnd());
 
     EXPECT_TRUE(sim.link.Connected);
-    EXPECT_EQ(sim.link.RememberedAddress, kSecondAddress);
+    EXPECT_EQ(sim.link.RememberedAddress(), kSecondAddress);
     EXPECT_EQ(sim.link.SelectedDevice, 1);
     EXPECT_EQ(label.text(), kHeader + "1" + kTarget + sim::SimLink::kAddress + kFound + "TPS converter " +
                                 sim::SimLink::kAddress + silent(QStringLiteral("TPS converter")) + kAutosearch +
@@ -148,7 +148,7 @@ TEST_F(EarlierChain, WatchdogStartsANewTaskAfterOneFailed)
         if (m.Msg == MSG_CONNECTION_LOG && failures-- > 0)
             throw platform::Exception(QStringLiteral("memo gone"));
     };
-    sim.link.RememberedAddress = sim::SimLink::kAddress;
+    sim.link.SetRememberedAddress(sim::SimLink::kAddress);
     ASSERT_TRUE(sim.link.ConnectToBtThroughTask());
     ASSERT_TRUE(waitForTheEnd());
     EXPECT_TRUE(sim.link.Connected);
@@ -168,7 +168,7 @@ TEST_F(EarlierChain, ConnectToAddressTakesTheDeviceCodeUnderTest)
     ASSERT_TRUE(waitForTheEnd());
     EXPECT_TRUE(sim.link.Connected);
     EXPECT_EQ(sim.link.DeviceTest.TestDeviceCode, 5);
-    EXPECT_EQ(sim.link.RememberedAddress, sim::SimLink::kAddress);
+    EXPECT_EQ(sim.link.RememberedAddress(), sim::SimLink::kAddress);
     EXPECT_TRUE(recorder.Last().endsWith(kSecondSuccess)) << "found by the autosearch";
 }
 
@@ -183,7 +183,7 @@ TEST_F(EarlierChain, ThreadFindsItsTargetDevice)
     EXPECT_TRUE(thread.Finished());
     EXPECT_EQ(thread.FatalException(), QString());
     EXPECT_TRUE(sim.link.Connected);
-    EXPECT_EQ(sim.link.RememberedAddress, sim::SimLink::kAddress);
+    EXPECT_EQ(sim.link.RememberedAddress(), sim::SimLink::kAddress);
     EXPECT_EQ(label.text(), kHeader + "1" + kTarget + sim::SimLink::kAddress + kFound + "TPS converter " +
                                 sim::SimLink::kAddress + answered(QStringLiteral("TPS converter")) + kFirstSuccess);
     EXPECT_EQ(thread.LabelLog, label.text());
@@ -195,7 +195,7 @@ TEST_F(EarlierChain, ThreadFindsItsTargetDevice)
 TEST_F(EarlierChain, ThreadWithoutItsTargetSearchesAllDevices)
 {
     sim.link.StatusLabel = &label;
-    sim.link.RememberedAddress = sim::SimLink::kAddress;  // the thread looks for its own target
+    sim.link.SetRememberedAddress(sim::SimLink::kAddress);  // the thread looks for its own target
     TAnThread thread(&sim.link, kSecondAddress);
     ASSERT_TRUE(thread.Start());
     thread.Join();
@@ -305,14 +305,20 @@ TEST(EarlierChainOwnership, OneProcedureHasTheLinkAtATime)
     }
 }
 
-TEST(EarlierChainOwnership, LinkDestroyedFirstStopsTheThread)
+TEST(EarlierChainOwnership, DestroyingTheLinkEndsItsProcedures)
 {
-    BlockedLink b(Holder::ConnectionThread);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return b.socket->isReceiving(); }, 30000));
-    b.link.reset();
-    EXPECT_TRUE(b.thread->Finished());
-    b.thread.reset();
-    b.link = std::make_unique<TBTMethod>(&b.bus, std::make_unique<sim::SimBluetooth>());
+    for (Holder holder : {Holder::ChainTask, Holder::ConnectionThread}) {
+        SCOPED_TRACE(int(holder));
+        BlockedLink b(holder);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return b.socket->isReceiving(); }, 30000));
+        b.link.reset();
+        EXPECT_TRUE(b.socket->closed);
+        if (holder == Holder::ConnectionThread) {
+            EXPECT_TRUE(b.thread->Finished()) << "a thread the link does not own has ended too";
+        }
+        b.thread.reset();
+        b.link = std::make_unique<TBTMethod>(&b.bus, std::make_unique<sim::SimBluetooth>());
+    }
 }
 
 // A virtual clock whose pauses of 5 s and more wait, in real time, until they are cancelled.

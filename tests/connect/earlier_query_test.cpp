@@ -229,6 +229,20 @@ TEST(EarlierQuery, ServicesAreShownUntilOneAnswers)
     }
 }
 
+TEST(EarlierQuery, RepliesLongerThanNineBytesFitTheBuffer)
+{
+    for (Query kind : {Query::LinkBroadcast, Query::Thread}) {
+        SCOPED_TRACE(name(kind));
+        EarlierQuery q(kind);
+        q.sim.link.DeviceTest.SetVersionReplyExpected(12);
+        q.sim.converter->setVersionReply(bytes({0x03, 0x00, 0x17, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        EXPECT_TRUE(q.run());
+        EXPECT_EQ(q.sim.link.DeviceTest.VersionReplyReceived, 12);
+        EXPECT_EQ(q.sim.link.DeviceTest.VersionReply[11], 9);
+        EXPECT_TRUE(q.shown().endsWith(QStringLiteral("\nReaded[11]=9") + kFirmware + "2.3"));
+    }
+}
+
 TEST(EarlierQuery, LabelModeWithoutALabelShowsNothing)
 {
     EarlierQuery q(Query::LinkLabel);
