@@ -25,7 +25,7 @@ TEST_F(TabbedFormTest, StartUpBuildsTheComponentsInOrderAndSubscribesWindowLinkW
     ASSERT_NE(form->Broadcaster, nullptr);
     const std::vector<TMessageReceiver*> expected{form.get(), form->RxTx.get(), form->Log.get()};
     EXPECT_EQ(form->Broadcaster->subscribers(), expected);
-    EXPECT_EQ(form->BtMethod->Broadcaster, form->Broadcaster);
+    EXPECT_EQ(form->BtMethod->Broadcaster, form->Broadcaster.get());
     EXPECT_EQ(form->BtMethod->AcceptedDeviceCodes, (std::vector<qint32>{0, 3, 4, 4}));
     EXPECT_EQ(form->BtMethod->DeviceTest.VersionReplyExpected, 3);
     ASSERT_NE(form->RefGrid, nullptr);
@@ -135,12 +135,12 @@ TEST_F(TabbedFormTest, AfterAFailedStartUpTheHandlersLeaveTheMissingComponentsAl
 TEST_F(TabbedFormTest, ShowingAgainBuildsNothingTwice)
 {
     showForm();
-    TTovixBroadcaster* bus = form->Broadcaster;
+    TTovixBroadcaster* bus = form->Broadcaster.get();
     TTovixLog* log = form->Log.get();
     form->hide();
     form->LogSetup_layt->show();
     form->show();
-    EXPECT_EQ(form->Broadcaster, bus);
+    EXPECT_EQ(form->Broadcaster.get(), bus);
     EXPECT_EQ(form->Log.get(), log);
     EXPECT_EQ(bus->subscribers().size(), 3u);
     EXPECT_TRUE(form->LogSetup_layt->isHidden()) << "a shown window runs its show steps again";
@@ -211,6 +211,45 @@ TEST_F(TabbedFormTest, DestroyingTheWindowBeginsShutDown)
     EXPECT_TRUE(platform::shuttingDown());
 }
 
+// Every picture and caption the window paints itself has its glyphs in the font it is drawn in:
+// no box stands for a missing sign.
+TEST_F(TabbedFormTest, EveryPaintedSignIsInItsFont)
+{
+    showForm();
+    for (platform::Shape* shape : form->findChildren<platform::Shape*>()) {
+        const QFontMetrics metrics(shape->font());
+        for (const QString& text : {shape->picture(), shape->text()}) {
+            for (char32_t sign : text.toUcs4())
+                EXPECT_TRUE(metrics.inFontUcs4(sign))
+                    << shape->objectName().toStdString() << ": U+" << std::hex << static_cast<unsigned>(sign);
+        }
+    }
+}
+
+// The charts take their share of a larger window.
+TEST_F(TabbedFormTest, ChartsGrowWithTheWindow)
+{
+    showForm();
+    const struct {
+        int page;
+        const char* chart;
+    } charts[] = {{1, "TableChart"}, {2, "ChartLog"}, {2, "ChartO2"}, {3, "TracksChart"}};
+    for (const auto& c : charts) {
+        SCOPED_TRACE(c.chart);
+        form->MTabControl->setCurrentIndex(c.page);
+        auto* chart = child<QWidget>(c.chart);
+        ASSERT_NE(chart, nullptr);
+        form->resize(1024, 700);
+        ASSERT_TRUE(settle([&] { return chart->isVisible() && form->height() == 700; }));
+        QCoreApplication::processEvents();
+        const int small = chart->height();
+        form->resize(1024, 1100);
+        ASSERT_TRUE(settle([&] { return form->height() == 1100; }));
+        QCoreApplication::processEvents();
+        EXPECT_GE(chart->height() - small, 400 / 5) << small << " -> " << chart->height();
+    }
+}
+
 TEST_F(TabbedFormTest, PicturesOfThePages)
 {
     showForm();
@@ -238,6 +277,25 @@ TEST_F(TabbedFormTest, PicturesOfThePages)
             panel->hide();
         }
     }
+    // The connection page while the link is sought, and the dashboard while values stream in.
+    form->MTabControl->setCurrentIndex(0);
+    form->TextConnection->setPlainText(QStringLiteral("Attempt 1: searching the paired devices ...\n").repeated(30));
+    form->BtAniIndicator->show();
+    form->BtAniRect->show();
+    form->BtTime_lbl->setText(QStringLiteral("57"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/page0_connection_countdown.png")));
+    form->BtAniIndicator->hide();
+    form->BtAniRect->hide();
+    form->MTabControl->setCurrentIndex(3);
+    TLiveDataMessage live;
+    live.LiveValues[1] = 600;
+    live.LiveValues[3] = 700;
+    live.LiveValues[4] = 300;
+    form->Broadcaster->Broadcast(live);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/page3_dashboard_streaming.png")));
+
     // The tables page with its settings panel open and a toast standing.
     form->MTabControl->setCurrentIndex(1);
     form->TabMore_layt->show();
