@@ -6,6 +6,7 @@
 #include "app/form_widgets.h"
 #include "converter/table.h"
 #include "converter/tps_panel.h"
+#include "converter/update_thread.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
 #include "log/tab_grid.h"
@@ -85,6 +86,13 @@ void TTabbedForm::shutdownComponents()
     // Workers blocked in synchronize give up now; the components stop and join their own
     // workers in their destructors, before anything they use goes away.
     platform::beginShutdown();
+    if (FirmwareUpdate) {
+        // A block exchange waiting for the converter wakes when its socket closes.
+        FirmwareUpdate->RequestStop();
+        if (FirmwareUpdate->Running() && BtMethod)
+            BtMethod->CloseSocket();
+        FirmwareUpdate.reset();
+    }
     Log.reset();
     TableComp.reset();
     RxTx.reset();

@@ -7,9 +7,11 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QBoxLayout;
+class QButtonGroup;
 class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -28,6 +30,7 @@ class TRXTX;
 class Table;
 class TTovixLog;
 class TTpsPanel;
+class UpdateThread;
 struct TabGrid;
 namespace platform {
 class Animation;
@@ -42,9 +45,6 @@ public:
     ~TTabbedForm() override;
 
     void Dispatch(TBroadcastMessage& Message) override;
-    // Starts the firmware update from an .enc file (message handler, MSG_FILE_CHOSEN); empty
-    // until the firmware update lands.
-    void StartFirmwareUpdate(const QString& FileName);
 
     // ---- Life cycle (tabbed_form.cpp) -------------------------------------------------------
     void FormShow();
@@ -77,6 +77,7 @@ public:
     void BeforeBtConnect();
 
     platform::Shape* Rectangle18 = nullptr;
+    QWidget* Layout22 = nullptr;  // the five tab selectors
     platform::Shape* BTTabSel_rect = nullptr;
     platform::Shape* TabTabSel_rect = nullptr;
     platform::Shape* LogTabSel_rect = nullptr;
@@ -167,6 +168,8 @@ public:
     platform::Animation* TabMoreLayout_ani = nullptr;
     platform::Shape* Defaults_rct = nullptr;
     platform::Animation* Defaults_ani = nullptr;
+    platform::Shape* TabReset_rect = nullptr;
+    platform::Animation* TabReset_ani = nullptr;
     // SmoothMaf_nb, SmoothTps_nb, SmoothRpm_nb, MafTime_nb, Treshold_nb, EnrichmentFactor_nb,
     // EnleanmentFactor_nb, TpsThreshold_nb: the table's eight setting boxes, in this order.
     QDoubleSpinBox* SettingBoxes[8] = {};
@@ -231,6 +234,7 @@ public:
     void ZoomMoveDashChart_sbtnClick(QObject* Sender);
 
     platform::Shape* DashTop_rect = nullptr;
+    QWidget* Menu_rect = nullptr;  // the menu bar; holds the command bar Menu_lay
     QBoxLayout* DashTopBarLayout = nullptr;
     QBoxLayout* DashBodyLayout = nullptr;
     platform::Shape* StartStop_rect = nullptr;
@@ -252,6 +256,7 @@ public:
     QRadioButton* RB_AT_MIN = nullptr;
     QWidget* TPS_Setup_layout = nullptr;
     platform::Animation* TPS_Setup_ani = nullptr;
+    QPushButton* Button4 = nullptr;  // the TPS setup panel's OK
     QCheckBox* RefSwitch = nullptr;
     QLabel* Label8 = nullptr;
     QLabel* Label9 = nullptr;
@@ -291,7 +296,34 @@ public:
     platform::Animation* ReadTabAnis[6] = {};  // ReadTab_ani, WriteTab_ani, DashReadTab_ani, DashWriteTab_ani,
                                                // DashEngineTemp_ani, BackAnimation: the tags 0 to 5
 
-    // ---- More page (tabbed_form_more_page.cpp) -----------------------------------------------
+    // ---- Calibration, angle offset, reference switch and reset (tabbed_form_tps_setup.cpp) -----
+    // The calibration rows of the TPS setup panel; called by buildDashboardPage.
+    void buildCalibrationControls(QWidget* panel, QBoxLayout* column);
+    void Calibrate_btnClick(QObject* Sender);
+    void TimerCalibrationTimer();
+    void SmoothTps_nbChange(QObject* Sender);
+    void RefSwitchClick(QObject* Sender);
+    void TabReset_rectClick(QObject* Sender);
+    void TabReset_aniFinish(platform::Animation* Sender);
+
+    QRadioButton* Closed_rb = nullptr;
+    QRadioButton* Open_rb = nullptr;
+    QButtonGroup* TpsOpenClose = nullptr;
+    QPushButton* Calibrate_btn = nullptr;
+    QTimer* TimerCalibration = nullptr;    // 1 s while the calibration counts down
+    qint32 CalibrationCountdown = 0;       // apart from the connection's Countdown
+    // Clears the table's trained cells First..Last after a reset; the table chart keeps them.
+    std::function<void(qint32 First, qint32 Last)> ClearTrained = [](qint32, qint32) {};
+
+    // ---- More page and the firmware update (tabbed_form_more_page.cpp) -----------------------
+    void FwUpd_rectClick(QObject* Sender);
+    // Starts the update from an .enc file (message handler, MSG_FILE_CHOSEN).
+    void StartFirmwareUpdate(const QString& FileName);
+    void SetUpdateControlsEnabled(bool Enabled);
+    bool UpdateRunning() const;
+
+    platform::Shape* FwUpd_rect = nullptr;
+    std::unique_ptr<UpdateThread> FirmwareUpdate;
     QPushButton* ButtonStorageManagement = nullptr;
     QPushButton* Buttontst = nullptr;
     QBoxLayout* MorePageLayout = nullptr;

@@ -51,15 +51,21 @@ QWidget* TTabbedForm::buildDashboardPage()
     formui::PageFrame f = formui::pageFrame(QStringLiteral("TabItem4"), QStringLiteral("DashTop_rect"),
                                             QStringLiteral("Dashboard"));
     DashTop_rect = f.top;
-    // The command bar: locked while the converter's firmware is too old. The "more" buttons stay
-    // outside it, so the firmware update remains reachable.
-    auto* menu = new QWidget(f.top);
+    // The menu bar, locked while the calibration counts down, holds the command bar, locked
+    // while the converter's firmware is too old: either lock leaves the other in place. The
+    // "more" buttons stay outside both, so the firmware update remains reachable.
+    Menu_rect = new QWidget(f.top);
+    Menu_rect->setObjectName(QStringLiteral("Menu_rect"));
+    auto* menuRow = new QHBoxLayout(Menu_rect);
+    menuRow->setContentsMargins(0, 0, 0, 0);
+    auto* menu = new QWidget(Menu_rect);
     menu->setObjectName(QStringLiteral("Menu_lay"));
+    menuRow->addWidget(menu);
     DashTopBarLayout = new QHBoxLayout(menu);
     DashTopBarLayout->setContentsMargins(0, 0, 0, 0);
     DashTopBarLayout->setSpacing(8);
     DashTopBarLayout->addStretch(1);
-    formui::addToBar(f.topRow, menu);
+    formui::addToBar(f.topRow, Menu_rect);
 
     BackButton_rect = formui::pictureButton(f.top, QStringLiteral("BackButton_rect"), QStringLiteral("←"), QString(), 5);
     BackButton_rect->hide();
@@ -192,7 +198,10 @@ QWidget* TTabbedForm::buildDashboardPage()
     refRow->addWidget(RefSwitch);
     refRow->addWidget(Label9);
     tpsColumn->addLayout(refRow);
-    connect(okButton(tpsSetup, tpsColumn, QString()), &QPushButton::clicked, this, [this] { BtnOkClosesViewClick(TPS_Setup_layout); });
+    connect(RefSwitch, &QCheckBox::clicked, this, [this] { formui::guarded([this] { RefSwitchClick(RefSwitch); }); });
+    buildCalibrationControls(tpsSetup, tpsColumn);
+    Button4 = okButton(tpsSetup, tpsColumn, QStringLiteral("Button4"));
+    connect(Button4, &QPushButton::clicked, this, [this] { BtnOkClosesViewClick(Button4); });
     TPS_Setup_ani = formui::fadeAnimation(tpsSetup, QStringLiteral("TPS_Setup_ani"), 0, 0.95);
 
     auto* o2Setup = formui::overlayPanel(f.page, QStringLiteral("Oxygen_Sensor_layout"));

@@ -171,5 +171,3 @@ void TTabbedForm::Dispatch(TBroadcastMessage& Message)
         break;
     }
 }
-
-void TTabbedForm::StartFirmwareUpdate(const QString&) {}

@@ -80,12 +80,23 @@ QWidget* TTabbedForm::buildTablesPage()
         SettingBoxes[i]->setRange(-100000, 100000);
         form->addRow(QString::fromLatin1(boxNames[i]).chopped(3), SettingBoxes[i]);
     }
+    // The angle offset, in degrees; the throttle picture turns with it.
+    QDoubleSpinBox* smoothTps = SettingBoxes[1];
+    smoothTps->setRange(-12.5, 12.5);
+    connect(smoothTps, &QDoubleSpinBox::valueChanged, this,
+            [this, smoothTps] { formui::guarded([&] { SmoothTps_nbChange(smoothTps); }); });
     Defaults_rct = formui::pictureButton(panel, QStringLiteral("Defaults_rct"), QString(), QStringLiteral("Defaults"));
     Defaults_ani = formui::pictureAnimation(Defaults_rct, QStringLiteral("Defaults_ani"));
     Defaults_ani->setDelayMs(100);
     formui::bindClick(Defaults_rct, this, &TTabbedForm::Defaults_rctClick);
     formui::bindFinish(Defaults_ani, this, &TTabbedForm::Defaults_aniFinish);
     form->addRow(Defaults_rct);
+    TabReset_rect = formui::pictureButton(panel, QStringLiteral("TabReset_rect"), QStringLiteral("⟲"), QStringLiteral("Reset"));
+    TabReset_ani = formui::pictureAnimation(TabReset_rect, QStringLiteral("TabReset_ani"));
+    TabReset_ani->setDelayMs(100);
+    formui::bindClick(TabReset_rect, this, &TTabbedForm::TabReset_rectClick);
+    formui::bindFinish(TabReset_ani, this, &TTabbedForm::TabReset_aniFinish);
+    form->addRow(TabReset_rect);
     TabMoreLayout_ani = formui::fadeAnimation(panel, QStringLiteral("TabMoreLayout_ani"), 0, 0.95);
     formui::bindFinish(TabMoreLayout_ani, this, &TTabbedForm::TabMoreLayout_aniFinish);
     stack->addWidget(panel, 0, 0, Qt::AlignLeft | Qt::AlignTop);  // leaves the zoom toggle free

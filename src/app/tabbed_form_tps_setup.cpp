@@ -1,0 +1,164 @@
+// The one-shot converter commands of the TPS setup panel and the tables page: calibration of the
+// closed or open throttle with its 10-second countdown, the angle offset shown on the throttle
+// picture, the reference-input switch that ends the link, and the reset of the converter.
+#include "app/form_widgets.h"
+#include "app/tabbed_form.h"
+#include "converter/table.h"
+#include "link/bt_method.h"
+#include "link/protocol.h"
+#include "link/rxtx.h"
+#include "platform/clock.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+
+namespace {
+
+constexpr int kCalibrationSeconds = 10;
+constexpr qint64 kResetPauseMs = 200;
+
+QString notConnectedText()
+{
+    return QStringLiteral("Converter is not connected");
+}
+
+}  // namespace
+
+void TTabbedForm::buildCalibrationControls(QWidget* panel, QBoxLayout* column)
+{
+    Closed_rb = new QRadioButton(QString::fromUtf8("Дроссель полностью закрыт"), panel);
+    Closed_rb->setObjectName(QStringLiteral("Closed_rb"));
+    Open_rb = new QRadioButton(QString::fromUtf8("Дроссель полностью открыт"), panel);
+    Open_rb->setObjectName(QStringLiteral("Open_rb"));
+    TpsOpenClose = new QButtonGroup(panel);
+    TpsOpenClose->setObjectName(QStringLiteral("TpsOpenClose"));
+    TpsOpenClose->addButton(Closed_rb);
+    TpsOpenClose->addButton(Open_rb);
+    Open_rb->setChecked(true);
+    column->addWidget(Closed_rb);
+    column->addWidget(Open_rb);
+
+    Calibrate_btn = new QPushButton(QString::fromUtf8("Калибровать"), panel);
+    Calibrate_btn->setObjectName(QStringLiteral("Calibrate_btn"));
+    connect(Calibrate_btn, &QPushButton::clicked, this,
+            [this] { formui::guarded([this] { Calibrate_btnClick(Calibrate_btn); }); });
+    column->addWidget(Calibrate_btn, 0, Qt::AlignLeft);
+
+    TimerCalibration = new QTimer(this);
+    TimerCalibration->setObjectName(QStringLiteral("TimerCalibration"));
+    TimerCalibration->setInterval(1000);
+    connect(TimerCalibration, &QTimer::timeout, this, [this] { formui::guarded([this] { TimerCalibrationTimer(); }); });
+}
+
+void TTabbedForm::Calibrate_btnClick(QObject*)
+{
+    if (!RxTx || !RxTx->ConverterConnected) {
+        platform::dialogs().showMessage(notConnectedText());
+        return;
+    }
+    if (Start_img->isHidden())
+        StartStop_rectClick(StartStop_rect);
+    SetBusyIndicator(true);
+    Menu_rect->setEnabled(false);
+    CalibrationCountdown = kCalibrationSeconds;
+    BtTime_lbl->setText(QString::number(CalibrationCountdown));
+    TimerCalibration->start();
+    Calibrate_btn->setEnabled(false);
+    try {
+        RxTx->Purge();
+        RxTx->Write(QByteArray(Closed_rb->isChecked() ? protocol::kCalibrateClosed : protocol::kCalibrateOpen));
+    } catch (...) {
+        // Nothing to wait for: back to idle, then the error is shown.
+        TimerCalibration->stop();
+        Calibrate_btn->setEnabled(true);
+        Menu_rect->setEnabled(true);
+        SetBusyIndicator(false);
+        throw;
+    }
+}
+
+void TTabbedForm::TimerCalibrationTimer()
+{
+    --CalibrationCountdown;
+    BtTime_lbl->setText(QString::number(CalibrationCountdown));
+    if (CalibrationCountdown > 0)
+        return;
+    Menu_rect->setEnabled(true);
+    Calibrate_btn->setEnabled(true);
+    TimerCalibration->stop();
+    BtnOkClosesViewClick(Button4);
+    // The converter has measured the new position: read what it keeps now.
+    ReadTab_rectClick(DashReadTab_rect);
+}
+
+void TTabbedForm::SmoothTps_nbChange(QObject* Sender)
+{
+    const double offset = static_cast<QDoubleSpinBox*>(Sender)->value();
+    Throttle_img->setRotationAngle(2 * offset);
+    TPSAngle_numbox->setValue(offset / 2);  // until the next live values
+}
+
+void TTabbedForm::RefSwitchClick(QObject*)
+{
+    const bool signal = RefSwitch->isChecked();
+    if (!RxTx || !RxTx->ConverterConnected) {
+        RefSwitch->setChecked(!signal);  // nothing was switched
+        platform::dialogs().showMessage(notConnectedText());
+        return;
+    }
+    try {
+        // The reader would meet the closed socket in the middle of a frame.
+        if (Start_img->isHidden())
+            StartStop_rectClick(StartStop_rect);
+        ShowRefInputMode(signal);
+        RxTx->Purge();
+        RxTx->Write(QByteArray(protocol::kReferenceSwitch));
+    } catch (...) {
+        RefSwitch->setChecked(!signal);
+        ShowRefInputMode(!signal);
+        throw;
+    }
+    platform::dialogs().showMessage(
+        QString::fromUtf8("Подождите 5 ce\u043A. затем нажмите OK \n Wait 5 sec.  and then press OK"));
+    TextConnection->setPlainText(
+        signal ? QString::fromUtf8("ВНИМАНИЕ!!!\nВыключите зажигание и подключите к  входу Ref\nпровод ЛЗ или IAT\n"
+                                   "ATTENTION!\nTurn off the ignition\nand connect O2 or IAT signal\nto the Ref input")
+               : QString::fromUtf8("ВНИМАНИЕ!!!\nВыключите зажигание и подключите к  входу Ref\nпровод опорного напряжения\n"
+                                   "ATTENTION!\nTurn off the ignition\nand connect reference voltage\nto the Ref input"));
+    // The converter restarts on its new input: the link stays down until the user connects again.
+    if (BtMethod->Socket()) {
+        BtMethod->ReleaseSocket();
+        BtMethod->Connected = false;
+        RxTx->ConverterConnected = false;
+    }
+}
+
+void TTabbedForm::TabReset_rectClick(QObject*)
+{
+    TabReset_ani->setEnabled(true);
+}
+
+void TTabbedForm::TabReset_aniFinish(platform::Animation*)
+{
+    TabReset_ani->setEnabled(false);
+    if (!RxTx || !RxTx->ConverterConnected) {
+        platform::dialogs().showMessage(notConnectedText());
+        return;
+    }
+    if (Start_img->isHidden())
+        StartStop_rectClick(StartStop_rect);
+    platform::clock().sleepMs(kResetPauseMs);
+    RxTx->Write(QByteArray(protocol::kReset));
+    platform::clock().sleepMs(kResetPauseMs);
+    if (TableComp->ReadFromConverter())
+        ShowTpsParams();
+    ClearTrained(TrackBarMafNach->minimum(), TrackBarMafKon->maximum());
+}
