@@ -1,6 +1,7 @@
 #include "app/form_widgets.h"
 
 #include "platform/chart_base.h"
+#include "platform/number_format.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -171,6 +172,16 @@ void guarded(const std::function<void()>& handler)
     } catch (...) {
         platform::dialogs().showMessage(QString());
     }
+}
+
+GeneralNumberBox::GeneralNumberBox(QWidget* parent) : QDoubleSpinBox(parent)
+{
+    setDecimals(10);
+}
+
+QString GeneralNumberBox::textFromValue(double value) const
+{
+    return platform::floatToStr(value);
 }
 
 }  // namespace formui

@@ -8,6 +8,7 @@
 #include "platform/shape.h"
 
 #include <QColor>
+#include <QDoubleSpinBox>
 #include <QString>
 #include <functional>
 
@@ -65,6 +66,14 @@ platform::Animation* fadeAnimation(QWidget* target, const QString& name, qreal f
 // A colour running from `from` to `to`, handed to `apply`.
 platform::Animation* colourAnimation(QObject* parent, const QString& name, const QColor& from, const QColor& to,
                                      std::function<void(const QColor&)> apply, int ms = 300);
+
+// A number box that shows its value as the general number text (up to 15 significant digits,
+// no trailing zeros) instead of a fixed number of decimals.
+class GeneralNumberBox : public QDoubleSpinBox {
+public:
+    explicit GeneralNumberBox(QWidget* parent = nullptr);
+    QString textFromValue(double value) const override;
+};
 
 // Runs a handler; an exception it throws is shown in a message box.
 void guarded(const std::function<void()>& handler);

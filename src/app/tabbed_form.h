@@ -223,6 +223,9 @@ public:
 
     // ---- Dashboard page (tabbed_form_dashboard.cpp) ------------------------------------------
     void StartStop_rectClick(QObject* Sender);
+    // Stops a running stream and waits until its reader has let go of the link, so the command
+    // that follows finds it free.
+    void StopStreamBeforeCommand();
     void buildStartStopCopies(QWidget* parent);  // GStartStop_rct and RoundRect11, hidden
     void setStartStopPictures(bool running);
     void copyLiveSettingsToLog();

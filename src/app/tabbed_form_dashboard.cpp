@@ -88,11 +88,11 @@ QWidget* TTabbedForm::buildDashboardPage()
     formui::bindFinish(Throttle_ani, this, &TTabbedForm::Throttle_aniFinish);
     formui::addToBar(DashTopBarLayout, Throttle_rect);
 
-    TPSAngle_numbox = new QDoubleSpinBox(f.top);
+    // The angle as the general number text: 24.5, 45, and 1.25 when the offset is shown.
+    TPSAngle_numbox = new formui::GeneralNumberBox(f.top);
     TPSAngle_numbox->setObjectName(QStringLiteral("TPSAngle_numbox"));
     TPSAngle_numbox->setReadOnly(true);
     TPSAngle_numbox->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    TPSAngle_numbox->setDecimals(1);
     TPSAngle_numbox->setRange(-1000, 1000);
     TPSAngle_numbox->setSuffix(QStringLiteral("°"));
     TPSAngle_numbox->installEventFilter(this);
@@ -192,6 +192,7 @@ QWidget* TTabbedForm::buildDashboardPage()
     Label8->setObjectName(QStringLiteral("Label8"));
     RefSwitch = new QCheckBox(tpsSetup);
     RefSwitch->setObjectName(QStringLiteral("RefSwitch"));
+    RefSwitch->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // the whole switch takes the click
     Label9 = new QLabel(QStringLiteral("O2/IAT"), tpsSetup);
     Label9->setObjectName(QStringLiteral("Label9"));
     refRow->addWidget(Label8);
@@ -347,6 +348,15 @@ void TTabbedForm::StartStop_rectClick(QObject*)
         engineTemp->setEnabled(false);
     TBroadcastMessage stop{MSG_LOG_STOP};
     Broadcaster->Broadcast(stop);
+}
+
+void TTabbedForm::StopStreamBeforeCommand()
+{
+    if (!Start_img->isHidden())
+        return;
+    StartStop_rectClick(StartStop_rect);
+    if (Log)
+        Log->WaitForLinkRelease();
 }
 
 void TTabbedForm::Throttle_rectClick(QObject*)

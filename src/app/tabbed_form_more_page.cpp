@@ -70,10 +70,7 @@ void TTabbedForm::StartFirmwareUpdate(const QString& FileName)
         .SetUpdateControlsEnabled = [this](bool on) { SetUpdateControlsEnabled(on); },
         .SetBusyIndicator = [this](bool on) { SetBusyIndicator(on); },
         .ShowProgress = [this](const QString& text) { BtTime_lbl->setText(text); },
-        .StopStream = [this] {
-            if (Start_img->isHidden())
-                StartStop_rectClick(StartStop_rect);
-        },
+        .StopStream = [this] { StopStreamBeforeCommand(); },
     };
     FirmwareUpdate = std::make_unique<UpdateThread>(RxTx.get(), FileName, std::move(ui));
     FirmwareUpdate->Start();

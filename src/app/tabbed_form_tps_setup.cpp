@@ -64,8 +64,7 @@ void TTabbedForm::Calibrate_btnClick(QObject*)
         platform::dialogs().showMessage(notConnectedText());
         return;
     }
-    if (Start_img->isHidden())
-        StartStop_rectClick(StartStop_rect);
+    StopStreamBeforeCommand();
     SetBusyIndicator(true);
     Menu_rect->setEnabled(false);
     CalibrationCountdown = kCalibrationSeconds;
@@ -116,8 +115,7 @@ void TTabbedForm::RefSwitchClick(QObject*)
     }
     try {
         // The reader would meet the closed socket in the middle of a frame.
-        if (Start_img->isHidden())
-            StartStop_rectClick(StartStop_rect);
+        StopStreamBeforeCommand();
         ShowRefInputMode(signal);
         RxTx->Purge();
         RxTx->Write(QByteArray(protocol::kReferenceSwitch));
@@ -153,8 +151,7 @@ void TTabbedForm::TabReset_aniFinish(platform::Animation*)
         platform::dialogs().showMessage(notConnectedText());
         return;
     }
-    if (Start_img->isHidden())
-        StartStop_rectClick(StartStop_rect);
+    StopStreamBeforeCommand();
     platform::clock().sleepMs(kResetPauseMs);
     RxTx->Write(QByteArray(protocol::kReset));
     platform::clock().sleepMs(kResetPauseMs);
