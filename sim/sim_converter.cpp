@@ -9,7 +9,7 @@ namespace sim {
 
 namespace {
 constexpr qint64 kAcknowledgementSpacingMs = 5;
-const QByteArray kStopWord = QByteArrayLiteral("fius");
+const QByteArray kStopWord(protocol::kStop);
 
 void put16(QByteArray& frame, int at, quint16 value)
 {

@@ -1,6 +1,6 @@
 #include "app/control_text.h"
 
-#include "platform/shape.h"
+#include "platform/widgets/shape.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "app/file_frm.h"
 
-#include "app/core/broadcaster.h"
+#include "bus/broadcaster.h"
 #include "app/core/ui_texts.h"
 #include "app/tabbed_form.h"
 #include "platform/dialogs.h"

@@ -1,7 +1,7 @@
 #include "app/form_widgets.h"
 
-#include "platform/chart_base.h"
 #include "platform/number_format.h"
+#include "platform/widgets/chart_base.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

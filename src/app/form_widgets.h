@@ -2,10 +2,10 @@
 // Building blocks of the main window's pages: picture buttons, bars, overlay panels, the three
 // kinds of animation the buttons and panels use, and the binding of their events to handlers
 // (a handler's exception is shown, never let through the event loop).
-#include "platform/animation.h"
+#include "platform/widgets/animation.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
-#include "platform/shape.h"
+#include "platform/widgets/shape.h"
 
 #include <QColor>
 #include <QDoubleSpinBox>

@@ -75,8 +75,8 @@ TSoundPlayer& SoundPlayer()
 {
     if (TSoundPlayer* p = replacement.load())
         return *p;
-    static TMediaSoundPlayer media;
-    return media;
+    static TSilentSoundPlayer silent;
+    return silent;
 }
 
 void SetSoundPlayer(TSoundPlayer* Player)

@@ -26,6 +26,12 @@ private:
     QAudioOutput* output_ = nullptr;
 };
 
+// Plays nothing: the player before the program installs one, and after.
+class TSilentSoundPlayer : public TSoundPlayer {
+public:
+    void Play(const QString&) override {}
+};
+
 // For tests: remembers what was played.
 class TRecordingSoundPlayer : public TSoundPlayer {
 public:
@@ -42,8 +48,11 @@ private:
 // folder; empty when neither exists.
 QString SoundFilePath(const QString& FileName);
 
+// The player in use: the one installed, else a silent one. The program installs its Qt Multimedia
+// player for the life of its application object (main), so the player's objects go before the
+// application does; nothing multimedia outlives it.
 TSoundPlayer& SoundPlayer();
-void SetSoundPlayer(TSoundPlayer* Player);  // nullptr restores Qt Multimedia
+void SetSoundPlayer(TSoundPlayer* Player);  // nullptr: silent again
 
 class ScopedSoundPlayer {
 public:

@@ -11,7 +11,7 @@
 #include "link/rxtx.h"
 #include "log/tab_grid.h"
 #include "log/tovix_log.h"
-#include "platform/chart_base.h"
+#include "platform/widgets/chart_base.h"
 #include "platform/ui_dispatch.h"
 
 #include <QCloseEvent>

@@ -3,7 +3,7 @@
 // or concern; this header is the one declaration of the class, in sections of the same split.
 // Controls carry their design names as objectName; the fields below point at them (the window
 // owns them as children).
-#include "app/core/broadcaster.h"
+#include "bus/broadcaster.h"
 
 #include <QMainWindow>
 #include <QString>

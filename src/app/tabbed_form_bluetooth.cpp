@@ -83,7 +83,7 @@ void TTabbedForm::BTTabSel_rectClick(QObject* Sender)
         return;
     }
     // The link is not restarted under a running stream, unless the stream lost it.
-    if (Start_img->isHidden() && !BtMethod->RestartLiveAfterReconnect)
+    if (Start_img->isHidden() && !(BtMethod && BtMethod->RestartLiveAfterReconnect))
         return;
     if (MTabControl->currentIndex() != 0) {
         MTabControl->setCurrentIndex(0);
@@ -95,6 +95,9 @@ void TTabbedForm::BTTabSel_rectClick(QObject* Sender)
 
 void TTabbedForm::RestartLink()
 {
+    // After a failed start-up there is no link to restart; the start-up said why.
+    if (!BtMethod || !RxTx)
+        return;
     BTTabSel_ani->start();
     Countdown = kCountdownSeconds;
     BtTime_lbl->setText(QString::number(kCountdownSeconds));
@@ -128,13 +131,18 @@ void TTabbedForm::BTTabSel_aniFinish(platform::Animation* Sender)
 
 void TTabbedForm::TimerBTTimer()
 {
+    if (!BtMethod || !RxTx) {
+        TimerBT->stop();
+        return;
+    }
     if (BtMethod->Connected) {
         TimerBT->stop();
         BtAniIndicator->hide();
         BtAniRect->hide();
         LinkWasUp = true;
         RxTx->ConverterConnected = BtMethod->Connected.load();
-        TableComp->SetRxTx(RxTx.get());
+        if (TableComp)
+            TableComp->SetRxTx(RxTx.get());
         playCue(QStringLiteral("Sound/Good.mp3"));
         // The stream ran when the link was lost; the handshake has restarted it.
         if (Start_img->isHidden())

@@ -5,8 +5,8 @@
 #include "link/bt_method.h"
 #include "link/rxtx.h"
 #include "log/tovix_log.h"
-#include "platform/animation.h"
-#include "platform/chart_base.h"
+#include "platform/widgets/animation.h"
+#include "platform/widgets/chart_base.h"
 #include "platform/dialogs.h"
 #include "platform/number_format.h"
 
@@ -298,6 +298,8 @@ void TTabbedForm::setStartStopPictures(bool running)
 // The settings of the correction panel travel into the log at each start.
 void TTabbedForm::copyLiveSettingsToLog()
 {
+    if (!Log)
+        return;
     const std::pair<const char*, qint32*> boxes[] = {
         {"MafPulsations_nbox", &Log->MafPulsations}, {"ForcedIdleRpm_nbox", &Log->ForcedIdleRpm},
         {"ForcedIdleTps_nbox", &Log->ForcedIdleTps}, {"Fast_nbox", &Log->Fast},

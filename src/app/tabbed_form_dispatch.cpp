@@ -9,8 +9,8 @@
 #include "link/bt_method.h"
 #include "link/rxtx.h"
 #include "log/tovix_log.h"
-#include "platform/animation.h"
-#include "platform/shape.h"
+#include "platform/widgets/animation.h"
+#include "platform/widgets/shape.h"
 
 #include <QDoubleSpinBox>
 #include <QFrame>
@@ -81,10 +81,12 @@ void showLiveData(TTabbedForm& form, const TLiveDataMessage& m)
     }
     panel->Out1_lbl->setText(dr::outVoltsText(out1));
     panel->Out2_lbl->setText(dr::outVoltsText(out2));
-    const dr::Indicators shown =
-        dr::outputIndicators(panel->SettingsCombo->currentIndex(), angle, out2, form.TableComp->TpsParams);
-    setStripFill(panel->Out1Rect, shown.Out1Solid, std::nullopt);
-    setStripFill(panel->Out2Rect, shown.Out2Solid, shown.Out2Colour);
+    if (form.TableComp) {
+        const dr::Indicators shown =
+            dr::outputIndicators(panel->SettingsCombo->currentIndex(), angle, out2, form.TableComp->TpsParams);
+        setStripFill(panel->Out1Rect, shown.Out1Solid, std::nullopt);
+        setStripFill(panel->Out2Rect, shown.Out2Solid, shown.Out2Colour);
+    }
     panel->At_lbl->setText(dr::atVoltsText(at));
     if (auto* bar = control<platform::Shape>(form, "OxMeter_rect")) {
         bar->resize(static_cast<int>(dr::clampO2Bar(m.O2Bar) * form.OxBase_rect->width() / 255.0), bar->height());
@@ -96,6 +98,8 @@ void showLiveData(TTabbedForm& form, const TLiveDataMessage& m)
 
 void converterConnected(TTabbedForm& form)
 {
+    if (!form.RxTx || !form.BtMethod || !form.TableComp)
+        return;  // a start-up that failed built no link to answer
     form.RxTx->ConverterConnected = true;
     form.TableComp->SetRxTx(form.RxTx.get());
     form.TpsControls->OfferOnlyMine();
@@ -116,20 +120,27 @@ void converterConnected(TTabbedForm& form)
     }
 }
 
+// After a failed start-up a component may be missing; its files are then left alone.
 void fileChosen(TTabbedForm& form, const TFileChosenMessage& m)
 {
+    Table* table = form.TableComp.get();
+    TTovixLog* log = form.Log.get();
     switch (dr::fileAction(m.Save, m.Extension)) {
     case dr::FileAction::SaveTab:
-        form.TableComp->SaveTabFile(m.FileName, 1);
+        if (table)
+            table->SaveTabFile(m.FileName, 1);
         break;
     case dr::FileAction::LoadTab:
-        form.TableComp->LoadTabFile(m.FileName, 1);
+        if (table)
+            table->LoadTabFile(m.FileName, 1);
         break;
     case dr::FileAction::SaveLog:
-        form.Log->SaveLog(m.FileName);
+        if (log)
+            log->SaveLog(m.FileName);
         break;
     case dr::FileAction::LoadLog:
-        form.Log->LoadLog(m.FileName);
+        if (log)
+            log->LoadLog(m.FileName);
         break;
     case dr::FileAction::UpdateFirmware:
         form.StartFirmwareUpdate(m.FileName);

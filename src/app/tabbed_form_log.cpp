@@ -4,8 +4,8 @@
 #include "app/tabbed_form.h"
 #include "log/log_charts.h"
 #include "log/tovix_log.h"
-#include "platform/axis_scaling.h"
-#include "platform/chart_base.h"
+#include "platform/widgets/axis_scaling.h"
+#include "platform/widgets/chart_base.h"
 
 #include <QGridLayout>
 #include <QMouseEvent>

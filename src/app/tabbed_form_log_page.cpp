@@ -1,7 +1,7 @@
 // Page 2: the log page with the log chart, the O2 chart and the log setup panel.
 #include "app/form_widgets.h"
 #include "app/tabbed_form.h"
-#include "platform/chart_base.h"
+#include "platform/widgets/chart_base.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "app/tabbed_form.h"
 #include "link/bt_method.h"
 #include "log/tab_grid.h"
-#include "platform/chart_base.h"
+#include "platform/widgets/chart_base.h"
 #include "platform/dialogs.h"
 #include "platform/number_format.h"
 

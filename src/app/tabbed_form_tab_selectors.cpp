@@ -1,7 +1,7 @@
 // The bottom bar: the five tab selectors, the language button and the hot-key help button.
 #include "app/form_widgets.h"
 #include "app/tabbed_form.h"
-#include "platform/chart_base.h"
+#include "platform/widgets/chart_base.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>

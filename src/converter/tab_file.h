@@ -1,7 +1,9 @@
 #pragma once
-// The .tab parameter file. Written as 34 bytes: the 17 values signed 16-bit, high byte first,
-// as on the wire. Older files hold one byte per value (the low 8 bits) and are still read:
-// any length other than 34 is read that way, with the extra effects its length implies.
+// The .tab parameter file. Written as 34 bytes: the low bytes of the 17 signed 16-bit values,
+// then their high bytes, in value order. The first 17 bytes are thus the one-byte-per-value form
+// of older files, which older programs read as their own, and this program reads the whole
+// values. A file of any other length is read in the older form (each byte one value, 0 to 255),
+// with the extra effects its length implies.
 #include "converter/tps_params.h"
 
 #include <QByteArray>

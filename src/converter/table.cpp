@@ -58,6 +58,8 @@ void Table::SetCell(qint32 Index, qint32 Value, qint32, qint32 Learned)
         MoreCells[Index - kTpsCount] = v;
     if (Learned != 0 && Index < static_cast<qint32>(LearnedMask.size()))
         LearnedMask[Index] = 255;
+    if (Index < kTpsCount)
+        TpsParamsChanged();
 }
 
 void Table::ResetParameters(qint32)
@@ -68,8 +70,22 @@ void Table::ResetParameters(qint32)
 
 void Table::LoadPreset(Preset Item)
 {
-    if (const auto values = presetValues(static_cast<int>(Item)))
+    if (const auto values = presetValues(static_cast<int>(Item))) {
         TpsParams = *values;
+        TpsParamsChanged();
+    }
+}
+
+void Table::RestoreTpsParamsFromSaved()
+{
+    TpsParams = SavedTpsParams;
+    TpsParamsChanged();
+}
+
+void Table::TpsParamsChanged() const
+{
+    if (OnTpsParamsChanged)
+        OnTpsParamsChanged();
 }
 
 void Table::ShowProgress(const QString& Text) const
@@ -120,10 +136,15 @@ void Table::LoadTabFile(const QString& FileName, qint32 TableSelector)
     }
     const TabFileContents contents = decodeTabFile(head);
     TpsParams = contents.values;
+    // A file may hold anything; what is shown and later written stays within the limits.
+    const QVector<LimitChange> changes = bringWithinLimits(TpsParams);
     if (contents.clearCorrections)
         for (int cell = IatFirst(); cell <= EctLast(); ++cell)
             SetCell(cell, 0);
     if (contents.resetSettings)
         ResetParameters(TableSelector);
     ParametersToControls(TableSelector);
+    TpsParamsChanged();
+    if (!changes.isEmpty())
+        platform::showMessage(limitChangesText(changes));
 }

@@ -64,7 +64,10 @@ public:
     void LoadPresetFiatStilo() { LoadPreset(Preset::FiatStilo); }
     void LoadPreset(Preset Item);
     void CopyTpsParamsToSaved() { SavedTpsParams = TpsParams; }
-    void RestoreTpsParamsFromSaved() { TpsParams = SavedTpsParams; }
+    void RestoreTpsParamsFromSaved();
+    // Tells whoever shows the set (OnTpsParamsChanged) that it changed. Every change the table
+    // makes calls it; code that changes TpsParams directly calls it after.
+    void TpsParamsChanged() const;
 
     // "fiusfiur": the converter's 17 values into TpsParams (UI thread; waits for the reply).
     // True when a full reply was taken.
@@ -76,7 +79,8 @@ public:
     // write runs the update waits and goes out (the newest set only) when the write ends.
     void SendTpsParamsUpdate();
 
-    // The .tab file; failures are shown in message boxes. The table selector is always 1.
+    // The .tab file; failures are shown in message boxes. Loading brings values outside their
+    // limits to the nearest limit and lists them in a message. The table selector is always 1.
     void SaveTabFile(const QString& FileName, qint32 TableSelector = 1);
     void LoadTabFile(const QString& FileName, qint32 TableSelector = 1);
 
@@ -90,6 +94,7 @@ public:
     std::vector<QToolButton*> LegendButtons;
     TextCallback OnProgressText;
     TextCallback OnDoneText;
+    std::function<void()> OnTpsParamsChanged;  // UI thread
     TpsSet TpsParams{};
     // The user's own set ("Mine"): last read from or written to the converter.
     TpsSet SavedTpsParams{};

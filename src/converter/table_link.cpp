@@ -47,6 +47,7 @@ bool Table::ReadFromConverter()
             throw platform::Exception(QString::fromUtf8("Обновите прошивку!/Please update firmware!"));
         TpsParams = protocol::decodeParameters(reply);
         taken = true;
+        TpsParamsChanged();
     } catch (const platform::Exception& e) {
         platform::showMessage(e.message());
     }

@@ -1,7 +1,7 @@
 #include "converter/tps_panel.h"
 
 #include "converter/table.h"
-#include "platform/shape.h"
+#include "platform/widgets/shape.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -11,9 +11,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
@@ -119,16 +123,27 @@ TTpsPanel::TTpsPanel(QWidget* parent) : QWidget(parent)
     selector(TpsControl::RbAlpha)->setChecked(true);
 
     for (QPushButton* button : {PlusBtn, MinusBtn}) {
-        connect(button, &QPushButton::pressed, this, [this, button] { MinusBtnMouseDown(button); });
-        connect(button, &QPushButton::clicked, this, [this, button] { MinusBtnClick(button); });
-        // Qt reports the release before the click; the send waits for the click's own step.
-        connect(button, &QPushButton::released, this, [this] {
-            TimerPlusMinusButtons->stop();
-            QMetaObject::invokeMethod(this, [this] { MinusBtnMouseUp(); }, Qt::QueuedConnection);
+        // The mouse's press and release come from the button's own events (eventFilter): Qt also
+        // signals a release when the pointer slides off a held button, and the hold goes on.
+        // The signals serve the keyboard.
+        connect(button, &QPushButton::pressed, this, [this, button] {
+            if (!MouseHolding)
+                MinusBtnMouseDown(button);
         });
+        connect(button, &QPushButton::clicked, this, [this, button] { MinusBtnClick(button); });
+        connect(button, &QPushButton::released, this, [this] {
+            if (!MouseHolding)
+                releaseStepButton();
+        });
+        button->installEventFilter(this);
     }
     connect(TimerPlusMinusButtons, &QTimer::timeout, this, [this] { TimerPlusMinusButtonsTimer(); });
     connect(SettingsCombo, &QComboBox::currentIndexChanged, this, [this] { SettingsComboChange(); });
+    // Items put in anew (another language) keep what is offered.
+    connect(SettingsCombo->model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        for (int i = first; i <= last && i < kPresetCount; ++i)
+            showPresetOffer(i);
+    });
     connect(InCounts_CheckBox, &QCheckBox::toggled, this, [this] { InCounts_CheckBoxChange(); });
     Out1Rect->installEventFilter(this);
 }
@@ -237,6 +252,15 @@ void TTpsPanel::buildChart()
 void TTpsPanel::SetTable(Table* Table_)
 {
     TableComp = Table_;
+    if (!TableComp)
+        return;
+    // Whatever changes the set, the panel shows it at once; a table outliving the panel calls
+    // nothing.
+    TableComp->OnTpsParamsChanged = [panel = QPointer<TTpsPanel>(this)] {
+        if (panel)
+            panel->ShowTpsParams();
+    };
+    ShowTpsParams();
 }
 
 void TTpsPanel::ShowTpsParams()
@@ -285,7 +309,7 @@ void TTpsPanel::MinusBtnClick(QObject* Sender)
         }
     }
     applyPresetCouplings(TableComp->TpsParams, SettingsCombo->currentIndex() >= 0 ? SettingsCombo->currentText() : QString());
-    ShowTpsParams();
+    TableComp->TpsParamsChanged();
 }
 
 void TTpsPanel::MinusBtnMouseDown(QObject* Sender)
@@ -311,6 +335,16 @@ void TTpsPanel::TimerPlusMinusButtonsTimer()
         MinusBtnClick(PlusBtn);
 }
 
+void TTpsPanel::releaseStepButton()
+{
+    // Qt delivers the click after the release; the send waits for the click's own step.
+    TimerPlusMinusButtons->stop();
+    QMetaObject::invokeMethod(this, [this] {
+        MouseHolding = false;
+        MinusBtnMouseUp();
+    }, Qt::QueuedConnection);
+}
+
 void TTpsPanel::MinusBtnMouseUp()
 {
     TimerPlusMinusButtons->stop();
@@ -328,9 +362,17 @@ void TTpsPanel::sendSet()
 
 void TTpsPanel::SettingsComboChange()
 {
+    const int item = SettingsCombo->currentIndex();
+    // Whatever selected a preset that is not offered, it is not chosen: the box goes back.
+    if (item >= 0 && item < kPresetCount && !PresetVisible[item]) {
+        const QSignalBlocker quiet(SettingsCombo);
+        SettingsCombo->setCurrentIndex(ChosenPreset);
+        return;
+    }
+    ChosenPreset = item;
     if (!TableComp)
         return;
-    const int item = SettingsCombo->currentIndex();
+    // Loading shows the set.
     if (item == static_cast<int>(Preset::Mine))
         TableComp->RestoreTpsParamsFromSaved();
     else if (item > 0)
@@ -341,7 +383,6 @@ void TTpsPanel::SettingsComboChange()
     LayoutAT->setEnabled(!noAt);
     LayoutOUT2->setEnabled(!tiedOutputs);
     selector(TpsControl::Track1MaxRB)->setEnabled(!tiedOutputs);
-    ShowTpsParams();
     sendSet();
 }
 
@@ -376,8 +417,18 @@ void TTpsPanel::Out1RectClick()
 void TTpsPanel::setPresetVisible(int Item, bool Visible)
 {
     PresetVisible[Item] = Visible;
+    showPresetOffer(Item);
+}
+
+// A hidden item is also disabled: the arrow keys, the wheel and the typed search of the box
+// pass over disabled items, as the list passes over hidden rows.
+void TTpsPanel::showPresetOffer(int Item)
+{
     if (auto* view = qobject_cast<QListView*>(SettingsCombo->view()))
-        view->setRowHidden(Item, !Visible);
+        view->setRowHidden(Item, !PresetVisible[Item]);
+    if (auto* model = qobject_cast<QStandardItemModel*>(SettingsCombo->model()))
+        if (QStandardItem* entry = model->item(Item))
+            entry->setEnabled(PresetVisible[Item]);
 }
 
 void TTpsPanel::OfferOnlyMine()
@@ -403,14 +454,13 @@ void TTpsPanel::ReadTabAction(int Tag)
     if (!TableComp || Tag < 0 || Tag > 3)
         return;
     const bool read = Tag == 0 || Tag == 2;
+    // A read shows what it took.
     if (read)
         TableComp->ReadFromConverter();
     else
         TableComp->WriteToConverter();
     // Whatever the outcome, the values now shown are the user's own.
     TableComp->CopyTpsParamsToSaved();
-    if (read)
-        ShowTpsParams();
     SettingsCombo->setCurrentIndex(static_cast<int>(Preset::Mine));
     if (Tag == 2)
         SetBusyIndicator(false);
@@ -420,5 +470,16 @@ bool TTpsPanel::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == Out1Rect && Event->type() == QEvent::MouseButtonRelease)
         Out1RectClick();
+    if ((Watched == PlusBtn || Watched == MinusBtn) && Event->isPointerEvent()) {
+        const auto* mouse = static_cast<QMouseEvent*>(Event);
+        const bool left = mouse->button() == Qt::LeftButton;
+        const bool press = Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick;
+        if (left && press && !MouseHolding && static_cast<QWidget*>(Watched)->isEnabled()) {
+            MouseHolding = true;
+            MinusBtnMouseDown(Watched);
+        } else if (left && Event->type() == QEvent::MouseButtonRelease && MouseHolding) {
+            releaseStepButton();
+        }
+    }
     return QWidget::eventFilter(Watched, Event);
 }

@@ -114,8 +114,13 @@ private:
     // Hidden until the eleventh click on the OUT1 strip.
     QList<QWidget*> revealedSelectors() const;
     void setPresetVisible(int Item, bool Visible);
+    void showPresetOffer(int Item);
     void sendSet();
+    // Ends the hold of a step button: the timer stops, the set goes out after the click.
+    void releaseStepButton();
 
     Table* TableComp = nullptr;
+    bool MouseHolding = false;  // a step button is held with the mouse, on it or off it
     std::array<bool, kPresetCount> PresetVisible{true, true, true, true, true, true};
+    int ChosenPreset = -1;  // the item the box last accepted
 };

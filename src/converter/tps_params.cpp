@@ -2,6 +2,8 @@
 
 #include "platform/number_format.h"
 
+#include <algorithm>
+
 namespace {
 
 const char* const kPresetTexts[kPresetCount] = {
@@ -47,6 +49,24 @@ const BoundedRule kBoundedRules[] = {
     {TpsControl::Track2MaxRB, 10, 1023, true, 0, false},
     {TpsControl::Track2MinRB, 5, 1023, false, 0, false},
 };
+
+// The selector that shows each value, and its output's name; value 15 has none.
+const struct {
+    std::optional<TpsControl> control;
+    const char* output;
+} kValueShownBy[kTpsCount] = {
+    {TpsControl::RB_OUT1_MIN, "OUT1"},     {TpsControl::RB_OUT1, "OUT1"},      {TpsControl::Rb_Out1_AlphaMin, "OUT1"},
+    {TpsControl::RbHyst2, "OUT1"},         {TpsControl::Track1MaxRB, "OUT1"},  {TpsControl::Track2MinRB, "OUT2"},
+    {TpsControl::RB_OUT_WOT_K, "OUT2"},    {TpsControl::Alpha2RB, "OUT2"},     {TpsControl::RB_AlphaWot, "OUT2"},
+    {TpsControl::RB_OUT2_MaxAlpha, "OUT2"}, {TpsControl::Track2MaxRB, "OUT2"}, {TpsControl::RB_AT_MIN, "AT"},
+    {TpsControl::RB_AT, "AT"},             {TpsControl::RB_AT_AlphaMin, "AT"}, {TpsControl::RB_AT_AlphaMax, "AT"},
+    {std::nullopt, ""},                    {TpsControl::RbAlpha, "TPS"},
+};
+
+void clampValue(TpsSet& set, int index, int low, int high)
+{
+    set[index] = static_cast<qint16>(std::clamp<int>(set[index], low, high));
+}
 
 // Steps wrap in 16 bits, as the values are stored.
 void add(TpsSet& set, int index, int delta)
@@ -142,6 +162,52 @@ double atVolts(const TpsSet& s, int n)
 }
 
 }  // namespace
+
+QVector<LimitChange> bringWithinLimits(TpsSet& s)
+{
+    const TpsSet before = s;
+    for (const BoundedRule& rule : kBoundedRules)
+        clampValue(s, rule.index, rule.low, rule.high);
+    // The angles, the later of each output first: it bounds the ones before it.
+    clampValue(s, 3, 1, 895);
+    clampValue(s, 2, 0, s[3] - 1);
+    clampValue(s, 9, 2, 900);
+    clampValue(s, 8, 1, s[9] - 1);
+    clampValue(s, 7, 0, s[8] - 1);
+    QVector<LimitChange> changes;
+    for (int i = 0; i < kTpsCount; ++i)
+        if (s[i] != before[i])
+            changes.append({i, before[i], s[i]});
+    return changes;
+}
+
+QString limitChangesText(const QVector<LimitChange>& changes)
+{
+    TpsSet before{}, after{};
+    for (const LimitChange& c : changes) {
+        before[c.index] = c.before;
+        after[c.index] = c.after;
+    }
+    const QVector<TpsCaption> was = tpsCaptions(before, false);
+    const QVector<TpsCaption> now = tpsCaptions(after, false);
+    const auto captionOf = [](const QVector<TpsCaption>& captions, TpsControl control) {
+        for (const TpsCaption& c : captions)
+            if (c.control == control)
+                return c.text;
+        return QString();
+    };
+    QString text = QString::fromUtf8("Значения вне допустимых пределов приведены к ближайшему пределу/"
+                                     "Values outside their limits were brought to the nearest limit:");
+    for (const LimitChange& c : changes) {
+        const auto& shown = kValueShownBy[c.index];
+        text += QLatin1Char('\n') + QLatin1String(shown.output) + QStringLiteral(": ");
+        if (shown.control)
+            text += captionOf(was, *shown.control) + QString::fromUtf8(" → ") + captionOf(now, *shown.control);
+        else
+            text += QString::number(c.before) + QString::fromUtf8(" → ") + QString::number(c.after);
+    }
+    return text;
+}
 
 QString presetText(int item)
 {

@@ -55,6 +55,20 @@ void stepTpsParam(TpsSet& set, TpsControl control, bool up);
 // The ties some presets keep between outputs, by the selected preset's text.
 void applyPresetCouplings(TpsSet& set, const QString& presetItemText);
 
+// A value that lay outside its limits and was brought to the nearest one.
+struct LimitChange {
+    int index;
+    qint16 before;
+    qint16 after;
+};
+// Brings every value within the limits its step rule keeps: the fixed bounds, and the order of
+// the OUT1 angles ([2] < [3] <= 895) and the OUT2 angles ([7] < [8] < [9] <= 900), where the
+// later angle stands and the earlier one gives way. Value 15 has no rule and stays. The changes
+// come in index order; none when the set was within its limits.
+QVector<LimitChange> bringWithinLimits(TpsSet& set);
+// The notice that lists the changes, each as its output and caption before and after.
+QString limitChangesText(const QVector<LimitChange>& changes);
+
 // Display: caption of every selector but Settings_rb, in volts or in raw counts.
 struct TpsCaption {
     TpsControl control;

@@ -3,6 +3,7 @@
 #include "link/bt_connect.h"
 
 #include "link/bt_method.h"
+#include "link/protocol.h"
 #include "platform/ui_dispatch.h"
 
 #include <QCoreApplication>
@@ -13,9 +14,13 @@ namespace {
 const QString kAdvice = QStringLiteral(
     "\n\n Проверьте включено ли питание устройства или перезапустите адаптер Bluetooth\n Please check power supply "
     "of the device or  try to restart Bluetooth adater");
-const QByteArray kStopWord = QByteArrayLiteral("fius");
-const QByteArray kVersionQuery = QByteArrayLiteral("fiusfiuv");
-const QByteArray kLiveStart = QByteArrayLiteral("fiusfiul");
+
+// A command word as it goes out: its letters without the closing NUL.
+template <std::size_t N>
+constexpr qint32 wordLength(const char (&)[N])
+{
+    return qint32(N - 1);
+}
 
 // A device that keeps streaming after the stop word is no converter: give up on it.
 constexpr qint64 kDrainLimitMs = 10000;
@@ -109,16 +114,21 @@ void TBTMethod::ReconnectWatchdogTask(const platform::CancelToken& Stop)
     platform::Clock& clock = platform::clock();
     while (!Stop.cancelled()) {
         const qint64 started = clock.nowMs();
-        try {
-            ConnectLoopTask();
-        } catch (...) {
-            // The loop ends quietly on any failure; the next run starts below.
-        }
+        CreateTaskConnectAndStart_Br_Not_Equal_0_Check_Only();
         if (Connected || Stop.cancelled() || platform::shuttingDown())
             return;
         const qint64 spent = clock.nowMs() - started;
         if (spent < kRestartSpacingMs && !clock.sleepMs(kRestartSpacingMs - spent, &Stop))
             return;
+    }
+}
+
+void TBTMethod::CreateTaskConnectAndStart_Br_Not_Equal_0_Check_Only()
+{
+    try {
+        ConnectLoopTask();
+    } catch (...) {
+        // The run ends quietly on any failure; the watchdog starts the next one.
     }
 }
 
@@ -192,7 +202,7 @@ void TBTMethod::ConnectLoopTask()
 
 bool TBTMethod::DrainWithStopWord()
 {
-    Send(kStopWord.constData(), qint32(kStopWord.size()));
+    Send(protocol::kStop, wordLength(protocol::kStop));
     const qint64 start = platform::clock().nowMs();
     int drained = 0;
     char byte = 0;
@@ -200,7 +210,7 @@ bool TBTMethod::DrainWithStopWord()
         ++drained;
         if (drained >= kDrainLimitBytes || platform::clock().nowMs() - start >= kDrainLimitMs || Stopping())
             return false;
-        Send(kStopWord.constData(), qint32(kStopWord.size()));
+        Send(protocol::kStop, wordLength(protocol::kStop));
     }
     return true;
 }
@@ -229,7 +239,8 @@ bool TBTMethod::TryConnectServices_Br_Not_Equal_0_Check_Only(qint32 Index)
         const QUuid uuid = Services[s].UUID;
         BroadcastLog += '\n' + uuidLine(uuid);
         PostConnectionLog();
-        if (hex(uuid.data1, 8) != QStringLiteral("00001101"))
+        // Devices vary the rest of the serial-port UUID; its first group is what counts.
+        if (uuid.data1 != platform::kSerialPortServiceUuid.data1)
             continue;
         try {
             const auto socket = OpenServiceSocket(device, uuid, false);
@@ -242,7 +253,7 @@ bool TBTMethod::TryConnectServices_Br_Not_Equal_0_Check_Only(qint32 Index)
                 break;
             }
 
-            Send(kVersionQuery.constData(), qint32(kVersionQuery.size()));
+            Send(protocol::kVersion, wordLength(protocol::kVersion));
             std::array<quint8, 257> reply{};
             const qint32 received = Receive(reply.data(), DeviceTest.VersionReplyExpected, 1000);
             DeviceTest.VersionReplyReceived = received;
@@ -256,7 +267,7 @@ bool TBTMethod::TryConnectServices_Br_Not_Equal_0_Check_Only(qint32 Index)
                 BroadcastLog += firmwareText(version[0]);
                 PostConnectionLog();
                 if (RestartLiveAfterReconnect && LiveStreamOn)
-                    Send(kLiveStart.constData(), qint32(kLiveStart.size()));
+                    Send(protocol::kLiveStart, wordLength(protocol::kLiveStart));
                 RestartLiveAfterReconnect = false;
                 return true;
             }
@@ -266,7 +277,7 @@ bool TBTMethod::TryConnectServices_Br_Not_Equal_0_Check_Only(qint32 Index)
                 BroadcastLog += firmwareText(version[2]);
                 PostConnectionLog();
                 if (RestartLiveAfterReconnect && LiveStreamOn) {
-                    Send(kLiveStart.constData(), qint32(kLiveStart.size()));
+                    Send(protocol::kLiveStart, wordLength(protocol::kLiveStart));
                     Pause(300);
                     RestartLiveAfterReconnect = false;
                 }

@@ -108,11 +108,11 @@ void TBTMethod::Send(const void* Data, qint32 Count)
 
 void TBTMethod::deliver(void* Data, qint32 Count)
 {
-    std::memcpy(Data, receiveBuffer_.constData() + receiveCursor_, Count);
-    receiveCursor_ += Count;
-    if (receiveCursor_ >= kCompactAfter) {
-        receiveBuffer_.remove(0, receiveCursor_);
-        receiveCursor_ = 0;
+    std::memcpy(Data, BtReceiveBuffer.constData() + BtReceiveCursor, Count);
+    BtReceiveCursor += Count;
+    if (BtReceiveCursor >= kCompactAfter) {
+        BtReceiveBuffer.remove(0, BtReceiveCursor);
+        BtReceiveCursor = 0;
     }
 }
 
@@ -121,13 +121,13 @@ qint32 TBTMethod::Receive(void* Data, qint32 Count, qint32 TimeoutMs)
     if (Count <= 0)
         return 0;
     std::lock_guard lock(receiveMutex_);
-    auto pending = [this] { return receiveBuffer_.size() - receiveCursor_; };
+    auto pending = [this] { return BtReceiveBuffer.size() - BtReceiveCursor; };
     if (pending() < Count) {
         const auto socket = requireSocket();
         qint64 start = platform::clock().nowMs();
         // Each pass may take up to the time-out; only a pass that used it all ends the read.
         while (pending() < Count) {
-            receiveBuffer_.append(socket->ReceiveData(TimeoutMs));
+            BtReceiveBuffer.append(socket->ReceiveData(TimeoutMs));
             const qint64 now = platform::clock().nowMs();
             if (now - start >= TimeoutMs)
                 break;
@@ -137,7 +137,7 @@ qint32 TBTMethod::Receive(void* Data, qint32 Count, qint32 TimeoutMs)
     const auto available = static_cast<qint32>(std::min<qsizetype>(pending(), Count));
     if (available < Count) {
         // A short read hands the bytes over but keeps them, so the next read delivers them first.
-        std::memcpy(Data, receiveBuffer_.constData() + receiveCursor_, available);
+        std::memcpy(Data, BtReceiveBuffer.constData() + BtReceiveCursor, available);
         return available;
     }
     deliver(Data, Count);
@@ -156,13 +156,13 @@ qint32 TBTMethod::ReceiveOnce(void* Data, qint32 Count, qint32 TimeoutMs)
 QByteArray TBTMethod::Undelivered() const
 {
     std::lock_guard lock(receiveMutex_);
-    return receiveBuffer_.mid(receiveCursor_);
+    return BtReceiveBuffer.mid(BtReceiveCursor);
 }
 
 qsizetype TBTMethod::ReceiveBufferSize() const
 {
     std::lock_guard lock(receiveMutex_);
-    return receiveBuffer_.size();
+    return BtReceiveBuffer.size();
 }
 
 void TBTMethod::PostConnectionLog()

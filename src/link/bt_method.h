@@ -1,7 +1,7 @@
 #pragma once
 // The Bluetooth link to the converter: paired devices, the serial-port socket, the version
 // handshake, the connection task, and byte transfer through one receive buffer.
-#include "app/core/broadcaster.h"
+#include "bus/broadcaster.h"
 #include "link/bt_connect.h"
 #include "platform/bluetooth.h"
 
@@ -95,11 +95,17 @@ private:
     mutable std::mutex socketMutex_;
     std::shared_ptr<platform::TBluetoothSocket> socket_;
     std::recursive_mutex senderMutex_;
-    // Serialises receivers. The buffer holds every received byte from receiveCursor_ on that has
-    // not been delivered; delivered bytes are dropped once they pile up.
+    // Serialises receivers; guards BtReceiveBuffer and BtReceiveCursor.
     mutable std::mutex receiveMutex_;
-    QByteArray receiveBuffer_;
-    qsizetype receiveCursor_ = 0;
+
+public:
+    // The receive buffer: every byte Receive took from the socket, in arrival order. The bytes
+    // from BtReceiveCursor on have not been delivered yet; delivered bytes are dropped once they
+    // pile up. Guarded by the receive lock: read them only while no receive can run.
+    QByteArray BtReceiveBuffer;
+    qsizetype BtReceiveCursor = 0;
+
+private:
 
     // ---- Connecting: the handshake, the connection loop and its watchdog (bt_connect.cpp) ----
 public:
@@ -114,6 +120,14 @@ public:
 private:
     void ReconnectWatchdogTask(const platform::CancelToken& Stop);
     void ConnectLoopTask();
+
+public:
+    // One connection run on the calling thread, the watchdog's for every run it starts: attempts
+    // until a device answers, no device is paired, the run fails or the loop is being stopped.
+    // A failure ends the run quietly; the watchdog decides whether another one follows.
+    void CreateTaskConnectAndStart_Br_Not_Equal_0_Check_Only();
+
+private:
     bool ConnectToDevice(qint32 Index, const QString& SuccessText);
     bool DrainWithStopWord();
     bool Stopping() const;

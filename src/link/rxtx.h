@@ -1,6 +1,6 @@
 #pragma once
 // The byte stream through which the rest of the program reaches the converter.
-#include "app/core/broadcaster.h"
+#include "bus/broadcaster.h"
 #include "platform/errors.h"
 
 #include <QByteArray>

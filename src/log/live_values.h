@@ -1,6 +1,6 @@
 #pragma once
 // The dashboard's live values: MSG_LIVE_DATA built from the newest samples.
-#include "app/core/broadcaster.h"
+#include "bus/broadcaster.h"
 #include "log/sample_channels.h"
 
 // Fills `message` from the newest sample of each live channel and of the O2 channel (with the

@@ -2,7 +2,7 @@
 // The O2 reference grid: TPS bounds and the grid control whose cells config.cfg keeps. The
 // grid's first column holds the row labels, its last row the column labels; the corner
 // between them is neither filled nor stored.
-#include "app/core/o2_grid_block.h"
+#include "log/o2_grid_block.h"
 
 #include <QtGlobal>
 

@@ -2,7 +2,7 @@
 // The log component: the live stream's start and stop, the 22 sample channels that the reader
 // thread fills, the live values for the dashboard, and the state that the log charts, the
 // .log files and the correction controls share.
-#include "app/core/broadcaster.h"
+#include "bus/broadcaster.h"
 #include "log/sample_channels.h"
 
 #include <QList>

@@ -2,23 +2,10 @@
 
 #include "platform/ui_dispatch.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <QDebug>
 #include <atomic>
 
 namespace platform {
-
-void MessageBoxDialogs::showMessage(const QString& text)
-{
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
-}
-
-bool MessageBoxDialogs::confirm(const QString& text)
-{
-    return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationDisplayName(), text,
-                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
-        == QMessageBox::Ok;
-}
 
 void ScriptedDialogs::showMessage(const QString& text)
 {
@@ -68,13 +55,33 @@ void ScriptedDialogs::clear()
 }
 
 namespace {
-MessageBoxDialogs messageBoxes;
-std::atomic<DialogService*> current{&messageBoxes};
+
+// Where no window can show a box: the text goes to the warning log, a question is declined.
+class LoggedDialogs : public DialogService {
+public:
+    void showMessage(const QString& text) override { qWarning().noquote() << text; }
+    bool confirm(const QString& text) override
+    {
+        qWarning().noquote() << text;
+        return false;
+    }
+};
+
+LoggedDialogs logged;
+std::atomic<DialogService*> fallback{&logged};
+std::atomic<DialogService*> chosen{nullptr};
+
 }  // namespace
 
-DialogService& dialogs() { return *current.load(); }
+DialogService& dialogs()
+{
+    DialogService* service = chosen.load();
+    return service ? *service : *fallback.load();
+}
 
-void setDialogs(DialogService* service) { current = service ? service : &messageBoxes; }
+void setDialogs(DialogService* service) { chosen = service; }
+
+void setDefaultDialogs(DialogService* service) { fallback = service ? service : &logged; }
 
 void showMessage(const QString& text)
 {

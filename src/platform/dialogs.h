@@ -1,5 +1,6 @@
 #pragma once
-// Message boxes and confirmations go through one service, so tests answer them from a script.
+// Message boxes and confirmations go through one service, so tests answer them from a script
+// and the layers below the widgets can report without linking them.
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -15,13 +16,6 @@ public:
     virtual void showMessage(const QString& text) = 0;
     // A modal OK/Cancel question (UI thread); true for OK.
     virtual bool confirm(const QString& text) = 0;
-};
-
-// The real one: QMessageBox over the active window.
-class MessageBoxDialogs : public DialogService {
-public:
-    void showMessage(const QString& text) override;
-    bool confirm(const QString& text) override;
 };
 
 // For tests: records every text and answers confirmations from a queue (OK when it runs dry).
@@ -44,7 +38,11 @@ private:
 };
 
 DialogService& dialogs();
-void setDialogs(DialogService* service);  // nullptr restores the message boxes
+void setDialogs(DialogService* service);  // nullptr restores the default service
+// The service used while none is set. The program installs its message boxes here
+// (platform/widgets/message_boxes.h); until then a message goes to the warning log and a
+// question is answered Cancel.
+void setDefaultDialogs(DialogService* service);
 
 // Shows a message box from any thread: inline on the UI thread, through synchronize elsewhere.
 void showMessage(const QString& text);

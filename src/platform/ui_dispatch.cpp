@@ -69,7 +69,9 @@ void synchronize(const std::function<void()>& fn)
     QMetaObject::invokeMethod(target, [call] {
         {
             std::lock_guard lock(waitMutex);
-            if (call->state == CallState::Abandoned)
+            // Closing began before the call started: its worker abandons it, even when the
+            // worker has not woken up yet to say so.
+            if (call->state == CallState::Abandoned || closing)
                 return;
             call->state = CallState::Running;
         }

@@ -1,6 +1,6 @@
 #include "app/file_frm.h"
 
-#include "app/core/broadcaster.h"
+#include "bus/broadcaster.h"
 #include "platform/dialogs.h"
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The main window's buttons, panels and toasts, driven through their controls.
 #include "app/file_frm.h"
-#include "platform/chart_base.h"
+#include "platform/widgets/chart_base.h"
 #include "scripted_converter.h"
 #include "tabbed_form_fixture.h"
 

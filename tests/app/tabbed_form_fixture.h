@@ -2,9 +2,9 @@
 // A main window built for one test: message boxes scripted, animations at zero duration, the
 // state file in a scratch folder, shut-down undone afterwards.
 #include "app/tabbed_form.h"
-#include "platform/animation.h"
+#include "platform/widgets/animation.h"
 #include "platform/dialogs.h"
-#include "platform/shape.h"
+#include "platform/widgets/shape.h"
 #include "platform/ui_dispatch.h"
 #include "test_support.h"
 

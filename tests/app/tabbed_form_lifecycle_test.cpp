@@ -5,13 +5,15 @@
 #include "log/tab_grid.h"
 #include "log/tovix_log.h"
 #include "platform/bluetooth.h"
-#include "platform/chart_base.h"
+#include "platform/widgets/chart_base.h"
 #include "platform/clock.h"
 #include "scripted_converter.h"
 #include "tabbed_form_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace {
 
@@ -84,6 +86,50 @@ TEST_F(TabbedFormTest, AFailingStartUpIsShownAndLeavesTheRestUnbuiltAndUnsaved)
     form->close();
     EXPECT_EQ(clock.sleeps(), std::vector<qint64>{200});
     EXPECT_EQ(dialogs.messages().size(), 1);
+}
+
+TEST_F(TabbedFormTest, AfterAFailedStartUpTheHandlersLeaveTheMissingComponentsAlone)
+{
+    platform::registerBluetoothBackend(QStringLiteral("failing-adapter"), []() -> std::unique_ptr<platform::TBluetooth> {
+        throw platform::Exception(QStringLiteral("no adapter"));
+    });
+    const QByteArray saved = qgetenv("CONVERTER_LINK");
+    qputenv("CONVERTER_LINK", "failing-adapter");
+    form->show();
+    qputenv("CONVERTER_LINK", saved);
+    ASSERT_EQ(form->BtMethod, nullptr);
+    ASSERT_NE(form->Broadcaster, nullptr) << "the bus came before the failing step";
+    dialogs.clear();
+
+    // The Bluetooth selector: once to show the page, once more to restart the link.
+    form->MTabControl->setCurrentIndex(3);
+    for (int i = 0; i < 2; ++i)
+        form->BTTabSel_rectClick(form->BTTabSel_rect);
+    EXPECT_EQ(form->MTabControl->currentIndex(), 0);
+    EXPECT_FALSE(form->TimerBT->isActive()) << "no link, no countdown";
+    form->TimerBTTimer();
+    EXPECT_FALSE(form->TimerBT->isActive());
+
+    // Messages whose handlers use the table, the log or the link.
+    TFileChosenMessage load;
+    load.Extension = QStringLiteral("tab");
+    load.FileName = scratch.filePath(QStringLiteral("a.tab"));
+    form->Broadcaster->Broadcast(load);
+    TFileChosenMessage saveLog;
+    saveLog.Save = true;
+    saveLog.Extension = QStringLiteral("log");
+    saveLog.FileName = scratch.filePath(QStringLiteral("a.log"));
+    form->Broadcaster->Broadcast(saveLog);
+    TLiveDataMessage live;
+    form->Broadcaster->Broadcast(live);
+    TBroadcastMessage connected{MSG_BT_CONNECTED};
+    form->Broadcaster->Broadcast(connected);
+    TBroadcastMessage lost{MSG_LINK_LOST};
+    form->Broadcaster->Broadcast(lost);
+    form->StartStop_rectClick(form->StartStop_rect);
+
+    EXPECT_EQ(dialogs.messages(), QStringList{"Converter is not connected"});
+    EXPECT_FALSE(QFile::exists(saveLog.FileName));
 }
 
 TEST_F(TabbedFormTest, ShowingAgainBuildsNothingTwice)

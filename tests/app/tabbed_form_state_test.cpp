@@ -2,7 +2,7 @@
 #include "app/core/ui_texts.h"
 #include "link/bt_method.h"
 #include "log/tab_grid.h"
-#include "platform/chart_base.h"
+#include "platform/widgets/chart_base.h"
 #include "tabbed_form_fixture.h"
 
 #include <QComboBox>

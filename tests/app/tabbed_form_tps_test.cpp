@@ -1,3 +1,4 @@
+#include "converter/tab_file.h"
 #include "converter/table.h"
 #include "converter/tps_panel.h"
 #include "link/rxtx.h"
@@ -5,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QRadioButton>
 
 TEST_F(TabbedFormTest, TpsPanelStandsOnTheDashboardWithItsButtons)
@@ -16,6 +18,29 @@ TEST_F(TabbedFormTest, TpsPanelStandsOnTheDashboardWithItsButtons)
     EXPECT_EQ(form->TpsPanel, form->TpsControls);
     EXPECT_TRUE(form->Layout44->isHidden());
     EXPECT_TRUE(form->DashEngineTemp_rect->isHidden());
+}
+
+TEST_F(TabbedFormTest, TheDashboardShowsTheSetFromStartUpAndRightAfterATabFileLoads)
+{
+    showForm();
+    EXPECT_EQ(child<QRadioButton>("RB_OUT1")->text(), "hyst=4.883V") << "the standard preset of the start-up";
+
+    TpsSet inFile = *presetValues(static_cast<int>(Preset::FiatStilo));
+    inFile[16] = 30000;
+    QFile file(scratch.filePath(QStringLiteral("fiat.tab")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(encodeTabFile(inFile));
+    file.close();
+    TFileChosenMessage chosen;
+    chosen.Extension = QStringLiteral("tab");
+    chosen.FileName = file.fileName();
+    form->Broadcaster->Broadcast(chosen);
+
+    inFile[16] = 125;
+    EXPECT_EQ(form->TableComp->TpsParams, inFile) << "what Write would send";
+    EXPECT_EQ(child<QRadioButton>("RB_OUT1")->text(), "hyst=0.498V");
+    EXPECT_EQ(child<QRadioButton>("RbAlpha")->text(), QString::fromUtf8("α=12.5°"));
+    EXPECT_EQ(dialogs.messages().size(), 1) << "the changed offset is told";
 }
 
 TEST_F(TabbedFormTest, ReadButtonWithoutConverterStillTakesTheShownValuesAsMine)

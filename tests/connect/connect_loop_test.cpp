@@ -55,6 +55,15 @@ protected:
     }
 };
 
+TEST_F(ConnectLoop, OneRunOnTheCallingThreadConnectsTheConverter)
+{
+    sim.link.CreateTaskConnectAndStart_Br_Not_Equal_0_Check_Only();
+    EXPECT_TRUE(sim.link.Connected);
+    EXPECT_FALSE(sim.link.Connecting()) << "a run is not the watchdog: nothing keeps running";
+    EXPECT_EQ(recorder.ConnectedMessages, 1);
+    EXPECT_EQ(sim.link.AttemptCount, 2u);
+}
+
 TEST_F(ConnectLoop, RememberedDeviceIsTriedFirst)
 {
     sim.converter->faults().silent = true;

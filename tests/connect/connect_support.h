@@ -1,7 +1,7 @@
 #pragma once
 // What the connection tests share: a bus receiver that keeps the connection log, and a link to
 // simulated converters under a virtual clock with the accepted codes of the program's start-up.
-#include "app/core/broadcaster.h"
+#include "bus/broadcaster.h"
 #include "platform/bluetooth.h"
 #include "sim/sim_link.h"
 

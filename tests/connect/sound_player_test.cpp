@@ -33,6 +33,19 @@ TEST(SoundPlayer, MissingFileOrNoAudioDeviceStaysSilent)
     EXPECT_NO_THROW(player.Play(QStringLiteral(CONVERTER_SOURCE_DIR "/resources/Sound/Good.mp3")));
 }
 
+TEST(SoundPlayer, NoMultimediaPlayerOutlivesTheOneTheProgramInstalls)
+{
+    // The program's player lives in main, inside the application's life; none is made behind it.
+    EXPECT_EQ(dynamic_cast<TMediaSoundPlayer*>(&SoundPlayer()), nullptr);
+    EXPECT_NO_THROW(SoundPlayer().Play(QStringLiteral(CONVERTER_SOURCE_DIR "/resources/Sound/Good.mp3")));
+    TMediaSoundPlayer media;
+    {
+        ScopedSoundPlayer scoped(media);
+        EXPECT_EQ(&SoundPlayer(), &media);
+    }
+    EXPECT_EQ(dynamic_cast<TMediaSoundPlayer*>(&SoundPlayer()), nullptr);
+}
+
 TEST(SoundPlayer, TestsReplaceThePlayer)
 {
     TRecordingSoundPlayer recording;

@@ -19,17 +19,21 @@ TEST(TabFileCodec, Names)
     EXPECT_EQ(tabFileName("/x/D2026.tab"), "/x/D2026.tab");
 }
 
-TEST(TabFileCodec, NewFormKeepsEveryValue)
+TEST(TabFileCodec, NewFormIsTheLowBytesThenTheHighBytes)
 {
     TpsSet set = standard();
     set[16] = -10;
     const QByteArray bytes = encodeTabFile(set);
-    EXPECT_EQ(bytes.toHex(' '),
-              "00 00 03 e8 00 00 00 fa 03 e8 00 00 03 84 00 96 03 83 03 84 03 84 00 14 00 e0 00 00 03 52 03 ff ff f6");
+    ASSERT_EQ(bytes.size(), 34);
+    EXPECT_EQ(bytes.left(17).toHex(' '), "00 e8 00 fa e8 00 84 96 83 84 84 14 e0 00 52 ff f6")
+        << "the low bytes: what a one-byte-per-value file of this set holds";
+    EXPECT_EQ(bytes.mid(17).toHex(' '), "00 03 00 00 03 00 03 00 03 03 03 00 00 00 03 03 ff");
     const TabFileContents back = decodeTabFile(bytes);
     EXPECT_EQ(join(back.values), join(set));
     EXPECT_FALSE(back.clearCorrections);
     EXPECT_TRUE(back.resetSettings);
+    // A reader of the one-byte form sees in the first 17 bytes what it would see in its own file.
+    EXPECT_EQ(join(decodeTabFile(bytes.left(17)).values), "0 232 0 250 232 0 132 150 131 132 132 20 224 0 82 255 246");
 }
 
 TEST(TabFileCodec, LegacyOneBytePerValue)
@@ -127,12 +131,43 @@ TEST_F(TabFileOnDisk, LoadingResetsSettingsAndClearsCorrectionsByLength)
     }
 }
 
-TEST_F(TabFileOnDisk, EmptyFileGivesZeros)
+TEST_F(TabFileOnDisk, EmptyFileGivesZerosWithTheAnglesInOrder)
 {
     table.LoadPresetNewStandard();
     writeFile("e.tab", {});
     table.LoadTabFile(path("e.tab"));
-    EXPECT_EQ(join(table.TpsParams), join(TpsSet{}));
+    // All zeros would put the angles of each output on one point; the later ones move up.
+    EXPECT_EQ(join(table.TpsParams), "0 0 0 1 0 0 0 0 1 2 0 0 0 0 0 0 0");
+    EXPECT_EQ(dialogs.messages().size(), 1);
+}
+
+TEST_F(TabFileOnDisk, ValuesOutsideTheirLimitsAreBroughtToTheNearestAndListed)
+{
+    TpsSet inFile = standard();
+    inFile[1] = 30699;
+    inFile[16] = -3751;
+    inFile[12] = -1;
+    inFile[15] = 30000;  // no limit of its own
+    writeFile("wild.tab", encodeTabFile(inFile));
+    table.LoadTabFile(path("wild.tab"));
+
+    TpsSet expected = inFile;
+    expected[1] = 1023;
+    expected[16] = -125;
+    expected[12] = 0;
+    EXPECT_EQ(join(table.TpsParams), join(expected));
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QString::fromUtf8("Значения вне допустимых пределов приведены к ближайшему пределу/"
+                                            "Values outside their limits were brought to the nearest limit:\n"
+                                            "OUT1: hyst=149.897V → hyst=4.995V\n"
+                                            "AT: max=-0.02V → max=0V\n"
+                                            "TPS: α=-375.1° → α=-12.5°")});
+
+    dialogs.clear();
+    writeFile("fine.tab", encodeTabFile(standard()));
+    table.LoadTabFile(path("fine.tab"));
+    EXPECT_EQ(join(table.TpsParams), join(standard()));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << "a set within its limits loads without a word";
 }
 
 TEST_F(TabFileOnDisk, MissingFileChangesNothingAndSaysWhy)

@@ -1,3 +1,5 @@
+#include "converter/tab_file.h"
+#include "converter_test_support.h"
 #include "converter/table.h"
 #include "converter/tps_panel.h"
 #include "platform/dialogs.h"
@@ -9,12 +11,19 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
 namespace {
+
+using convertertest::standard;
 
 class PanelOnSimulatedConverter : public ::testing::Test {
 protected:
@@ -94,6 +103,42 @@ TEST_F(PanelOnSimulatedConverter, ShowsCaptionsAndCurves)
     EXPECT_EQ(panel.AtSeries->dataCount(), 4);
 }
 
+TEST_F(PanelOnSimulatedConverter, ShowsTheTablesSetAfterEveryChange)
+{
+    Table other;
+    other.Init(nullptr, "Tab1", 0xFFFF0000, {}, {}, {});
+    other.LoadPresetFiatStilo();
+    TTpsPanel fresh;
+    fresh.SetTable(&other);
+    EXPECT_EQ(fresh.selector(TpsControl::RB_OUT1)->text(), "hyst=0.498V") << "bound: shown at once";
+
+    const auto rbOut1 = [this] { return caption("RB_OUT1"); };
+    table.SetCell(1, 512);
+    EXPECT_EQ(rbOut1(), "hyst=2.5V") << "a cell set by the log services";
+    table.LoadPresetBmw3Pin();
+    EXPECT_EQ(rbOut1(), "hyst=4.199V");
+    table.SavedTpsParams[1] = 1023;
+    table.RestoreTpsParamsFromSaved();
+    EXPECT_EQ(rbOut1(), "hyst=4.995V");
+
+    protocol::Parameters read = standard();
+    read[1] = 64;
+    sim.converter->setParameters(read);
+    ASSERT_TRUE(table.ReadFromConverter());
+    EXPECT_EQ(rbOut1(), "hyst=0.312V") << "a read";
+
+    QTemporaryDir dir;
+    TpsSet inFile = standard();
+    inFile[1] = 100;
+    QFile file(dir.filePath("a.tab"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(encodeTabFile(inFile));
+    file.close();
+    table.LoadTabFile(file.fileName());
+    EXPECT_EQ(rbOut1(), "hyst=0.488V") << "a .tab file";
+    EXPECT_EQ(panel.Track1Series->data()->at(2)->value, 0.488);
+}
+
 TEST_F(PanelOnSimulatedConverter, CountsViewNeedsTheExpertMode)
 {
     child<QCheckBox>("InCounts_CheckBox")->setChecked(true);
@@ -156,6 +201,98 @@ TEST_F(PanelOnSimulatedConverter, HoldingRepeatsFasterAndFaster)
         EXPECT_EQ(panel.TimerPlusMinusButtons->interval(), s.interval) << s.tick;
     }
     EXPECT_EQ(table.TpsParams[16], 9 - 58);
+}
+
+TEST_F(PanelOnSimulatedConverter, HoldGoesOnWhenThePointerSlidesOffTheButton)
+{
+    QPushButton* plus = child<QPushButton>("PlusBtn");
+    const auto send = [](QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    };
+    const QPoint on = plus->rect().center();
+    const QPoint off(plus->width() + 40, plus->height() + 40);
+    struct Case {
+        const char* name;
+        bool backOn;      // slides back onto the button before the release
+        int expected;     // the offset after the hold: three repeats, and the click when released on it
+    } cases[] = {{"released off the button", false, 3}, {"slid back and released on it", true, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        table.TpsParams[16] = 0;
+        sim.converter->clearWrites();
+        send(plus, QEvent::MouseButtonPress, on, Qt::LeftButton, Qt::LeftButton);
+        EXPECT_TRUE(panel.TimerPlusMinusButtons->isActive());
+        send(plus, QEvent::MouseMove, off, Qt::NoButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(panel.TimerPlusMinusButtons->isActive()) << "still held";
+        EXPECT_TRUE(updates().isEmpty()) << "nothing sent before the release";
+        for (int tick = 1; tick <= 5; ++tick)
+            panel.TimerPlusMinusButtonsTimer();
+        if (c.backOn) {
+            send(plus, QEvent::MouseMove, on, Qt::NoButton, Qt::LeftButton);
+            EXPECT_EQ(panel.PlusMinusTicks, 5) << "sliding back is no new press";
+        }
+        send(plus, QEvent::MouseButtonRelease, c.backOn ? on : off, Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(panel.TimerPlusMinusButtons->isActive());
+        EXPECT_EQ(table.TpsParams[16], c.expected);
+        const QList<QByteArray> sent = updates();
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(static_cast<int>(sent[0].back()), c.expected);
+    }
+    // The keyboard's space bar still steps once and sends.
+    sim.converter->clearWrites();
+    plus->setFocus();
+    QTest::keyClick(plus, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table.TpsParams[16], 5);
+    EXPECT_EQ(updates().size(), 1);
+}
+
+TEST_F(PanelOnSimulatedConverter, HiddenPresetsCannotBeChosenByAnyInput)
+{
+    // Device code 0 offers items 0, 1, 3 and 4.
+    QComboBox* combo = child<QComboBox>("SettingsCombo");
+    combo->setCurrentIndex(4);
+    sim.converter->clearWrites();
+    const auto expectStays = [&](int item) {
+        EXPECT_EQ(combo->currentIndex(), item);
+        EXPECT_TRUE(updates().isEmpty());
+        EXPECT_EQ(table.TpsParams, *presetValues(item));
+    };
+    QTest::keyClick(combo, Qt::Key_Down);
+    expectStays(4);
+    QTest::keyClick(combo, Qt::Key_End);
+    expectStays(4);
+    QWheelEvent wheelDown(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(combo, &wheelDown);
+    expectStays(4);
+    QTest::keyClicks(combo, "Fiat");
+    expectStays(4);
+    combo->setCurrentIndex(5);
+    expectStays(4);
+
+    QTest::keyClick(combo, Qt::Key_Up);  // past hidden item 2
+    EXPECT_EQ(combo->currentIndex(), 3);
+    QTest::keyClick(combo, Qt::Key_Up);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(updates().size(), 2);
+
+    // Items put in anew keep the offer.
+    {
+        const QSignalBlocker quiet(combo);
+        combo->clear();
+        for (int i = 0; i < kPresetCount; ++i)
+            combo->addItem(presetText(i));
+        combo->setCurrentIndex(1);
+    }
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->currentIndex(), 4);
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->currentIndex(), 4);
 }
 
 TEST_F(PanelOnSimulatedConverter, PresetListOffersTheDeviceItemsAndSendsTheChoice)

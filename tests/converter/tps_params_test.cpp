@@ -205,6 +205,48 @@ TEST(TpsStepping, OtherPresetsAndNoSelectionTieNothing)
     }
 }
 
+TEST(TpsLimits, EveryValueIsBroughtToItsNearestLimit)
+{
+    for (int item = 1; item < kPresetCount; ++item) {
+        TpsSet preset = *presetValues(item);
+        EXPECT_TRUE(bringWithinLimits(preset).isEmpty()) << "preset " << item;
+    }
+    const struct {
+        const char* name;
+        Changes set;       // (index, value) over the standard preset
+        Changes expected;  // (index, value after), in index order
+    } cases[] = {
+        {"levels above and below", {{0, 1024}, {1, -1}, {4, 30699}, {11, 256}, {12, -3751}},
+         {{0, 1023}, {1, 0}, {4, 1023}, {11, 255}, {12, 0}}},
+        {"fixed angle bounds", {{13, 901}, {14, -1}, {16, 126}}, {{13, 900}, {14, 0}, {16, 125}}},
+        {"angle offset below", {{16, -3751}}, {{16, -125}}},
+        {"OUT1 start angle past the step angle", {{2, 500}}, {{2, 249}}},
+        {"OUT1 step angle past its bound", {{3, 2000}}, {{3, 895}}},
+        {"OUT2 angles out of order", {{7, 150}, {8, 131}, {9, 132}}, {{7, 130}}},
+        {"OUT2 wide-open angle past the end angle", {{8, 30699}}, {{8, 899}}},
+        {"OUT2 end angle below everything", {{9, -5}}, {{7, 0}, {8, 1}, {9, 2}}},
+        {"value 15 has no limit", {{15, 30000}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TpsSet set = with(standard(), c.set);
+        const TpsSet before = set;
+        const QVector<LimitChange> changes = bringWithinLimits(set);
+        QStringList got;
+        for (const LimitChange& change : changes) {
+            EXPECT_EQ(change.before, before[change.index]);
+            EXPECT_EQ(change.after, set[change.index]);
+            got << QStringLiteral("%1:%2").arg(change.index).arg(change.after);
+        }
+        QStringList want;
+        for (const auto& [index, value] : c.expected)
+            want << QStringLiteral("%1:%2").arg(index).arg(value);
+        EXPECT_EQ(got, want);
+        TpsSet again = set;
+        EXPECT_TRUE(bringWithinLimits(again).isEmpty()) << "the result is within every limit";
+    }
+}
+
 TEST(TpsDisplay, StandardPresetCaptionsInVolts)
 {
     ScopedLocale english(QLocale::English);

@@ -136,6 +136,20 @@ TEST(BtMethodReceive, CountedReadsFollowTheBufferAndTheTimeOutOfEachReceive)
     }
 }
 
+TEST(BtMethodReceive, TheCursorMarksWhatWasDelivered)
+{
+    ScriptedLink s({{0, "0123456789"}});
+    char data[4] = {};
+    ASSERT_EQ(s.link.Receive(data, 1, 500), 1);
+    EXPECT_EQ(s.link.BtReceiveBuffer, "0123456789");
+    EXPECT_EQ(s.link.BtReceiveCursor, 1);
+    ASSERT_EQ(s.link.Receive(data, 4, 500), 4);
+    EXPECT_EQ(s.link.BtReceiveCursor, 5) << "four buffered bytes move the cursor by four";
+    EXPECT_EQ(s.socket->receives, 1);
+    ASSERT_EQ(s.link.Receive(data, 6, 500), 5);
+    EXPECT_EQ(s.link.BtReceiveCursor, 5) << "a short read leaves the cursor where it was";
+}
+
 TEST(BtMethodReceive, ReceiveOnceTakesOneReceiveAndBypassesTheBuffer)
 {
     ScriptedLink s({{0, "ab"}, {500, "xyz"}, {500, "q"}});

@@ -1,6 +1,6 @@
 #pragma once
 // Frames and bus recording for the live-stream tests.
-#include "app/core/broadcaster.h"
+#include "bus/broadcaster.h"
 #include "log/live_frame.h"
 
 #include <QByteArray>

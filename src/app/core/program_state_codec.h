@@ -1,7 +1,7 @@
 #pragma once
 // config.cfg, the program state file: the fields below back to back, no header. Integers
 // little-endian (the grid words big-endian), texts UTF-8 ended by one NUL.
-#include "app/core/o2_grid_block.h"
+#include "log/o2_grid_block.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "platform/chart_base.h"
+#include "platform/widgets/chart_base.h"
 #include "test_support.h"
 
 #include <QSignalSpy>

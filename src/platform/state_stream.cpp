@@ -1,4 +1,4 @@
-#include "app/core/state_stream.h"
+#include "platform/state_stream.h"
 
 #include "platform/errors.h"
 

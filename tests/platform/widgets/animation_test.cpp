@@ -1,4 +1,4 @@
-#include "platform/animation.h"
+#include "platform/widgets/animation.h"
 #include "test_support.h"
 
 #include <QColor>

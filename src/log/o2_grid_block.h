@@ -2,7 +2,7 @@
 // The O2 reference grid as config.cfg stores it: the two TPS bounds, then one big-endian
 // word per cell, row by row from the top and left to right, leaving out the bottom-left
 // corner. The first column holds the row labels, the last row the column labels.
-#include "app/core/state_stream.h"
+#include "platform/state_stream.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "platform/shape.h"
+#include "platform/widgets/shape.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "platform/axis_scaling.h"
+#include "platform/widgets/axis_scaling.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "app/core/o2_grid_block.h"
+#include "log/o2_grid_block.h"
 
 #include "platform/number_format.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/broadcaster.h"
+#include "bus/broadcaster.h"
 
 void TTovixBroadcaster::Subscribe(TMessageReceiver* Receiver)
 {
