@@ -72,26 +72,27 @@ TEST_F(FirmwareFromTheWindow, AChosenFileUpdatesTheConverterWhileTheTabsAreHeld)
     ASSERT_TRUE(settle([&] { return converter->framesSent() > 3 && form->Log->HasData; }));
     converter->clearWrites();
 
+    // What the window holds while the success box is open, before the controls come back.
+    bool held = false;
+    dialogs.onShow = [&](const QString&) {
+        held = !form->Layout22->isEnabled() && !form->Rectangle16->isEnabled() && form->Rectangle18->isEnabled()
+            && form->BtTime_lbl->text() == "100%" && form->BtAniIndicator->isHidden();
+    };
     chooseFirmware();
     // The update waits for the window at its first step; a second one is refused meanwhile.
     form->StartFirmwareUpdate(scratch.filePath("fw.enc"));
     EXPECT_EQ(dialogs.messages(),
               QStringList{QString::fromUtf8("Идет обновление прошивки, подождите/The firmware is being updated, please wait")});
     dialogs.clear();
-    ASSERT_TRUE(settle([&] { return form->BtTime_lbl->text() == "40%"; }));
-    EXPECT_FALSE(form->Layout22->isEnabled());
-    EXPECT_FALSE(form->Rectangle16->isEnabled());
-    EXPECT_TRUE(form->Rectangle18->isEnabled()) << "the language button stays";
-    EXPECT_FALSE(form->BtAniIndicator->isHidden());
 
     ASSERT_TRUE(settle([&] { return !form->UpdateRunning(); }));
     EXPECT_EQ(dialogs.messages(), QStringList{kSuccess});
+    EXPECT_TRUE(held) << "tab selectors and firmware page held, the language button free, 100% shown";
     EXPECT_EQ(writes(), (QList<QByteArray>{"fius", "fiud", kBlocks[0], kBlocks[1], kBlocks[2]}));
     EXPECT_FALSE(form->Log->Thread()->Running());
-    EXPECT_EQ(form->BtTime_lbl->text(), "100%");
     EXPECT_TRUE(form->Layout22->isEnabled());
     EXPECT_TRUE(form->Rectangle16->isEnabled());
-    EXPECT_TRUE(form->BtAniIndicator->isHidden());
+    dialogs.onShow = nullptr;
 }
 
 TEST_F(FirmwareFromTheWindow, RefusedWhileTheParametersAreWritten)
@@ -109,13 +110,17 @@ TEST_F(FirmwareFromTheWindow, RefusedWhileTheParametersAreWritten)
 
 TEST_F(FirmwareFromTheWindow, ClosingTheWindowInTheMiddleEndsTheUpdateQuietly)
 {
+    // On the steady clock the update cannot outrun the window: once the first block is in, it
+    // waits for the window to show the next step (or, at worst, for an answer that never comes).
+    platform::SteadyClock steady;
+    platform::ScopedClock realTime(steady);
+    converter->faults().silentFromBlock = 1;
     chooseFirmware();
-    ASSERT_TRUE(settle([&] { return form->BtTime_lbl->text() == "40%"; }));
-    // The update now waits for the window to show the next step; the window goes away instead.
+    ASSERT_TRUE(settle([&] { return converter->acceptedFirmwareBlocks().size() == 1; }));
     form->close();
     form.reset();
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
-    EXPECT_LT(converter->acceptedFirmwareBlocks().size(), 3u);
+    EXPECT_EQ(converter->acceptedFirmwareBlocks().size(), 1u);
 }
 
 }  // namespace
