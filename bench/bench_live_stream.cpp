@@ -1,11 +1,11 @@
 // The live stream's hot paths over a 24-hour log (50 frames a second: 4.32 million frames):
 // the whole frame path through the link's receive buffer, the O2 smoothing after a stop, and
 // the channels' memory.
-#include "../tests/log/scripted_link.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
 #include "log/frame_reader.h"
 #include "log/sample_channels.h"
+#include "sim/sim_bluetooth.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,7 +59,7 @@ void BM_FramePath24h(benchmark::State& state)
     const QByteArray stream = dayOfFrames(kDayFrames);
     for (auto _ : state) {
         state.PauseTiming();
-        TBTMethod bt(nullptr, std::make_unique<testlog::ScriptedAdapter>(std::make_shared<MemorySocket>(stream)));
+        TBTMethod bt(nullptr, std::make_unique<sim::SimBluetooth>(std::make_shared<MemorySocket>(stream)));
         bt.OpenServiceSocket(nullptr, platform::kSerialPortServiceUuid, false);
         TRXTX link(&bt, nullptr);
         TLogChannels channels;

@@ -57,6 +57,10 @@ QByteArray SimSocket::ReceiveData(qint32 TimeoutMs)
     return device_->converter->receive(connection_, TimeoutMs, closed_);
 }
 
+SimBluetooth::SimBluetooth(std::shared_ptr<platform::TBluetoothSocket> socket) : enabled_(true), socket_(std::move(socket))
+{
+}
+
 std::shared_ptr<SimDevice> SimBluetooth::addDevice(const QString& name, const QString& address,
                                                    std::shared_ptr<SimConverter> converter)
 {
@@ -84,6 +88,8 @@ std::shared_ptr<platform::TBluetoothDeviceList> SimBluetooth::PairedDevices()
 std::shared_ptr<platform::TBluetoothSocket> SimBluetooth::CreateClientSocket(const platform::TBluetoothDevicePtr& Device,
                                                                              const QUuid&, bool)
 {
+    if (socket_)
+        return socket_;
     auto device = std::dynamic_pointer_cast<SimDevice>(Device);
     if (!enabled_ || !device)
         return nullptr;

@@ -43,6 +43,11 @@ private:
 
 class SimBluetooth : public platform::TBluetooth {
 public:
+    SimBluetooth() = default;
+    // An adapter already switched on whose every socket is `socket`, whatever the device: the
+    // stand-in for a test that scripts the bytes itself.
+    explicit SimBluetooth(std::shared_ptr<platform::TBluetoothSocket> socket);
+
     // Adds a paired device talking to `converter`.
     std::shared_ptr<SimDevice> addDevice(const QString& name, const QString& address,
                                          std::shared_ptr<SimConverter> converter);
@@ -65,6 +70,7 @@ public:
 
 private:
     std::atomic<bool> enabled_{false};
+    std::shared_ptr<platform::TBluetoothSocket> socket_;
     std::shared_ptr<platform::TBluetoothDeviceList> devices_ = std::make_shared<platform::TBluetoothDeviceList>();
 };
 

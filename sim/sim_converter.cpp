@@ -30,13 +30,16 @@ QByteArray SimConverter::liveFrame(qint64 n)
     // The throttle sweeps 0..90.0 degrees and back; the outputs follow it.
     const qint64 phase = n % 1800;
     const auto angle = static_cast<quint16>(phase <= 900 ? phase : 1800 - phase);
+    return frameOf({static_cast<quint16>(n & 0xFFFF), angle, static_cast<quint16>(200 + (n * 5) % 600),
+                    static_cast<quint16>(angle * 255 / 900), static_cast<quint16>(102 + angle * 819 / 900),
+                    static_cast<quint16>(921 - angle * 819 / 900), 0, 0});
+}
+
+QByteArray SimConverter::frameOf(const std::array<quint16, 8>& words)
+{
     QByteArray frame(protocol::kLiveFrameSize, '\0');
-    put16(frame, 0, static_cast<quint16>(n & 0xFFFF));
-    put16(frame, 2, angle);
-    put16(frame, 4, static_cast<quint16>(200 + (n * 5) % 600));
-    put16(frame, 6, static_cast<quint16>(angle * 255 / 900));
-    put16(frame, 8, static_cast<quint16>(102 + angle * 819 / 900));
-    put16(frame, 10, static_cast<quint16>(921 - angle * 819 / 900));
+    for (int w = 0; w < 8; ++w)
+        put16(frame, 2 * w, words[w]);
     frame[18] = static_cast<char>(protocol::crc8(reinterpret_cast<const quint8*>(frame.constData()), 18));
     return frame;
 }

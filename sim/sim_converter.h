@@ -89,6 +89,8 @@ public:
     qint64 framesSent() const;
     // The live frame with index `n` as the converter sends it when nothing is wrong.
     static QByteArray liveFrame(qint64 n);
+    // A live frame carrying these eight words (little-endian), its check byte right.
+    static QByteArray frameOf(const std::array<quint16, 8>& words);
 
 private:
     enum class State { Word, WritePayload, Payload, Firmware };

@@ -5,9 +5,9 @@
 #include "app/tabbed_form.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/native_names.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +22,7 @@ TFile_frm* File_frm = nullptr;
 namespace {
 
 constexpr int kIsFolderRole = Qt::UserRole;
+constexpr int kNameRole = Qt::UserRole + 1;  // the entry's name with its bytes kept
 
 template <typename W, typename... Args>
 W* named(const char* name, Args&&... args)
@@ -177,10 +178,11 @@ void TFile_frm::FillFileList()
     QFont font = FilesListBox->font();
     font.setPixelSize(16);
     auto add = [&](const QString& name, const QLabel* icon, bool folder) {
-        auto* item = new QListWidgetItem(name, FilesListBox);
+        auto* item = new QListWidgetItem(platform::shownName(name), FilesListBox);
         item->setFont(font);
         item->setSizeHint(QSize(0, 50));
         item->setData(kIsFolderRole, folder);
+        item->setData(kNameRole, name);
         if (icon)
             item->setIcon(QIcon(icon->pixmap()));
     };
@@ -195,12 +197,14 @@ void TFile_frm::FileItemClick(QListWidgetItem* item)
 {
     if (!item)
         return;
+    const QString name = item->data(kNameRole).toString();
     if (!item->data(kIsFolderRole).toBool()) {
         FileNameEdit->setText(item->text());
+        PickedName = name;
         return;
     }
     FileNameEdit->clear();
-    Browse.enter(item->text());
+    Browse.enter(name);
     FillFileList();
     Back_btn->setEnabled(!Browse.atRoot());
 }
@@ -212,15 +216,28 @@ void TFile_frm::Back_btnClick()
     FillFileList();
 }
 
+QString TFile_frm::nameInBox() const
+{
+    const QString text = FileNameEdit->text();
+    // A picked name shows its stray bytes as U+FFFD; untouched, the box stands for the name itself.
+    return !PickedName.isEmpty() && text == platform::shownName(PickedName) ? PickedName : text;
+}
+
 void TFile_frm::Ok_btnClick()
 {
-    const QString name = FileNameEdit->text();
+    const QString name = nameInBox();
     if (!name.isEmpty())
         ChosenFileName = Browse.fullName(name);
     else if (SaveMode)
         ChosenFileName = Browse.fullName(ProposedName);
     else
         return;  // nothing chosen: an earlier choice may be of another kind
+    if (SaveMode && platform::hasRawBytes(ChosenFileName)) {
+        // Files are saved only under names that are text; the window stays open for another.
+        platform::dialogs().showMessage(QString::fromUtf8(
+            "Это имя нельзя использовать для записи, выберите другое/This name cannot be saved to, please choose another"));
+        return;
+    }
     TFileChosenMessage message;
     message.Save = SaveMode;
     message.Extension = Browse.Extension;
@@ -253,10 +270,10 @@ void TFile_frm::DeleteFile_btnClick()
     // Without a name in the box there is nothing the user asked to delete.
     if (FileNameEdit->text().isEmpty())
         return;
-    ChosenFileName = Browse.fullName(FileNameEdit->text());
+    ChosenFileName = Browse.fullName(nameInBox());
     if (!platform::dialogs().confirm(QStringLiteral("Delete/Удалить?")))
         return;
-    if (!QFile::remove(ChosenFileName))
+    if (!platform::removeFile(ChosenFileName).isEmpty())
         platform::dialogs().showMessage(QStringLiteral("DeleteFile_Error"));
     FillFileList();
 }

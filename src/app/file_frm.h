@@ -51,10 +51,13 @@ protected:
 private:
     void showDialog(const QString& extension, bool save);
     void showModeCaption();
+    // The name the box stands for: the picked item's own name while the box shows it.
+    QString nameInBox() const;
 
     const quint8* LanguageFlag = nullptr;
     QString* WorkFolder = nullptr;
     QString ProposedName;  // what a save dialog sends when the name box is emptied
+    QString PickedName;    // the file item last picked, its bytes kept
 
     QLabel* Text1;
     QLineEdit* FileNameEdit;

@@ -5,6 +5,7 @@
 #include "converter/write_thread.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/native_names.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,16 +123,16 @@ void Table::SaveTabFile(const QString& FileName, qint32 TableSelector)
 
 void Table::LoadTabFile(const QString& FileName, qint32 TableSelector)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (const QString reason = platform::openForReading(file, FileName); !reason.isEmpty()) {
         platform::showMessage(QStringLiteral("Cannot open file \"%1\". %2")
-                                  .arg(QDir::toNativeSeparators(FileName), file.errorString()));
+                                  .arg(QDir::toNativeSeparators(platform::shownName(FileName)), reason));
         return;
     }
     const QByteArray head = file.read(kTabFileReadLimit);
     if (file.error() != QFileDevice::NoError) {
         platform::showMessage(QStringLiteral("Cannot read file \"%1\". %2")
-                                  .arg(QDir::toNativeSeparators(FileName), file.errorString()));
+                                  .arg(QDir::toNativeSeparators(platform::shownName(FileName)), file.errorString()));
         return;
     }
     const TabFileContents contents = decodeTabFile(head);

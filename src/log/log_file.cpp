@@ -1,5 +1,7 @@
 #include "log/log_file.h"
 
+#include "platform/native_names.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -81,9 +83,9 @@ QString writeLogFile(const QString& path, qint32 tpsClosedCount, qint32 tpsOpenC
 
 QString readLogFile(const QString& path, const LogFileReader& reader, qint64 maxSamples)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    QFile file;
+    if (const QString reason = platform::openForReading(file, path); !reason.isEmpty())
+        return QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(platform::shownName(path)), reason);
     const auto readFailed = [&file] { return QStringLiteral("Can't read the log file: %1").arg(file.errorString()); };
 
     // Reads up to `bytes`, as much as the file still holds; -1 on a read error.

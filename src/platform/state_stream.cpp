@@ -3,12 +3,30 @@
 #include "platform/errors.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 
 [[noreturn]] void readError()
 {
     throw platform::Exception(QStringLiteral("Stream read error"));
+}
+
+// How the reader takes a text: as UTF-8 when the bytes are that, else as Latin-1.
+QString decodeText(const QByteArray& bytes, bool* utf8 = nullptr)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder(bytes);
+    if (utf8)
+        *utf8 = !decoder.hasError();
+    return decoder.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+bool readsAsUtf8(const QByteArray& bytes)
+{
+    bool utf8 = false;
+    decodeText(bytes, &utf8);
+    return utf8;
 }
 
 }  // namespace
@@ -31,13 +49,20 @@ void StateWriter::WriteUInt16BE(quint16 value)
     bytes_.append(static_cast<char>(value & 0xFF));
 }
 
-void StateWriter::WriteStateText(const QString& text)
+bool StateWriter::WriteStateText(const QString& text)
 {
-    QByteArray utf8 = text.left(text.indexOf(QChar(0))).toUtf8();
-    if (utf8.size() >= kMaxStateTextBytes)
-        utf8.clear();
-    bytes_.append(utf8);
+    const QString cut = text.left(text.indexOf(QChar(0)));
+    QByteArray stored = cut.toUtf8();
+    bool kept = stored.size() < kMaxStateTextBytes;
+    if (!kept && std::all_of(cut.cbegin(), cut.cend(), [](QChar c) { return c.unicode() <= 0xFF; })) {
+        const QByteArray latin1 = cut.toLatin1();
+        kept = latin1.size() < kMaxStateTextBytes && !readsAsUtf8(latin1);
+        stored = latin1;
+    }
+    if (kept)
+        bytes_.append(stored);
     bytes_.append('\0');
+    return kept;
 }
 
 const uchar* StateReader::take(qsizetype count)
@@ -75,7 +100,5 @@ QString StateReader::ReadStateText()
         readError();
     const QByteArray bytes = data_.sliced(pos_, end);
     pos_ += end + 1;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8(bytes);
-    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+    return decodeText(bytes);
 }

@@ -14,9 +14,11 @@ public:
     void WriteStateByte(quint8 value);
     void WriteInt32LE(qint32 value);
     void WriteUInt16BE(quint16 value);
-    // UTF-8 bytes and one NUL. A text cut at its first NUL character; one too long for the
-    // reader's cap is written empty rather than cut into a different text.
-    void WriteStateText(const QString& text);
+    // UTF-8 bytes and one NUL; a text is cut at its first NUL character. A text too long for the
+    // reader's cap in UTF-8 that came from an 8-bit file goes back as it came, in Latin-1, when
+    // that fits and reads back as the same text. Otherwise it is written empty rather than cut
+    // into a different text, and the result is false.
+    bool WriteStateText(const QString& text);
 
     const QByteArray& bytes() const { return bytes_; }
 

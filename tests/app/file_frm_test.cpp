@@ -2,6 +2,7 @@
 
 #include "bus/broadcaster.h"
 #include "platform/dialogs.h"
+#include "platform/native_names.h"
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +13,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -244,3 +249,44 @@ TEST_F(FileBrowserWindow, MissingWorkFolderOpensItsNearestParent)
 }
 
 }  // namespace
+
+TEST_F(FileBrowserWindow, NamesThatAreNoUtf8AreListedOpenedAndDeletedByTheirBytes)
+{
+    // A folder and a file named in an 8-bit code page: bytes that are no UTF-8.
+    const QByteArray base = QFile::encodeName(folder);
+    ASSERT_EQ(::mkdir((base + "/Donn\xe9" "es").constData(), 0755), 0);
+    const QByteArray fileBytes = base + "/Donn\xe9" "es/r\xe9glage.tab";
+    const int fd = ::open(fileBytes.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    window.ShowOpenDialog(QStringLiteral("tab"));
+    const QString shownFolder = QString::fromUtf8("Donn\uFFFDes");
+    ASSERT_EQ(items(), QStringList({"a.tab", "b.tab", shownFolder, "sub"}));
+    window.FileItemClick(item(shownFolder));
+    const QString shownFile = QString::fromUtf8("r\uFFFDglage.tab");
+    ASSERT_EQ(items(), QStringList{shownFile});
+    window.FileItemClick(item(shownFile));
+    EXPECT_EQ(child<QLineEdit>("FileNameEdit")->text(), shownFile);
+
+    window.Ok_btnClick();
+    ASSERT_EQ(recorder.received.size(), 1u);
+    QFile chosen;
+    EXPECT_EQ(platform::openForReading(chosen, recorder.received[0].fileName), QString()) << "the very file";
+    chosen.close();
+
+    // A save under such a name is refused; the window stays for another name.
+    window.ShowSaveDialog(QStringLiteral("tab"));
+    window.FileItemClick(item(shownFolder));
+    window.FileItemClick(item(shownFile));
+    window.Ok_btnClick();
+    EXPECT_EQ(recorder.received.size(), 1u);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(dialogs.messages().size(), 1);
+
+    dialogs.answerNext(true);
+    window.DeleteFile_btnClick();
+    EXPECT_EQ(dialogs.messages().size(), 1) << "deleted without an error";
+    EXPECT_NE(::access(fileBytes.constData(), F_OK), 0);
+    EXPECT_TRUE(items().isEmpty());
+}

@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         showForm();
-        recorder = std::make_unique<testlog::Recorder>(*form->Broadcaster);
+        recorder = std::make_unique<testsupport::BusRecorder>(*form->Broadcaster);
         socket = connectStreamingConverter(*form);
     }
     void TearDown() override { form->Log->StopReader(); }
@@ -48,8 +48,8 @@ protected:
 
     platform::VirtualClock clock;
     platform::ScopedClock scopedClock{clock};
-    std::shared_ptr<testlog::ScriptedSocket> socket;
-    std::unique_ptr<testlog::Recorder> recorder;
+    std::shared_ptr<testsupport::ScriptedSocket> socket;
+    std::unique_ptr<testsupport::BusRecorder> recorder;
 };
 
 }  // namespace

@@ -194,10 +194,10 @@ TEST_F(ConnectLoop, StartingAgainAfterAConnectionReconnects)
 TEST(ConnectLoopStop, StopWakesAHandshakeWaitingOnItsSocket)
 {
     TTovixBroadcaster bus;
-    LogRecorder recorder;
+    testsupport::BusRecorder recorder;
     bus.Subscribe(&recorder);
-    auto adapter = std::make_unique<ScriptedBluetooth>();
-    auto socket = adapter->socket;
+    auto socket = std::make_shared<ChattySocket>();
+    auto adapter = chattyAdapter(socket);
     socket->blockUntilClosed = true;
     TBTMethod link(&bus, std::move(adapter));
     link.AddAcceptedDeviceCode(3);

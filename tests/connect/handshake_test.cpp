@@ -182,10 +182,10 @@ TEST(HandshakeDrain, EveryDrainedByteGetsAnotherStopWord)
         platform::VirtualClock clock;
         platform::ScopedClock scoped(clock);
         TTovixBroadcaster bus;
-        LogRecorder recorder;
+        testsupport::BusRecorder recorder;
         bus.Subscribe(&recorder);
-        auto adapter = std::make_unique<ScriptedBluetooth>();
-        auto socket = adapter->socket;
+        auto socket = std::make_shared<ChattySocket>();
+        auto adapter = chattyAdapter(socket);
         socket->pending = c.pending;
         socket->msPerByte = c.msPerByte;
         TBTMethod link(&bus, std::move(adapter));

@@ -1,5 +1,6 @@
 // The link component: counted reads through the receive buffer, single receives, sends, the
 // adapter steps and the connection-log steps.
+#include "bus_recorder.h"
 #include "link/bt_method.h"
 #include "platform/dialogs.h"
 #include "sim/sim_bluetooth.h"
@@ -48,22 +49,9 @@ private:
     std::deque<Arrival> script_;
 };
 
-class ScriptedAdapter : public sim::SimBluetooth {
-public:
-    explicit ScriptedAdapter(std::shared_ptr<ScriptedSocket> socket) : socket_(std::move(socket)) {}
-    std::shared_ptr<platform::TBluetoothSocket> CreateClientSocket(const platform::TBluetoothDevicePtr&, const QUuid&,
-                                                                   bool) override
-    {
-        return socket_;
-    }
-
-private:
-    std::shared_ptr<ScriptedSocket> socket_;
-};
-
 struct ScriptedLink {
     explicit ScriptedLink(std::deque<ScriptedSocket::Arrival> script)
-        : socket(std::make_shared<ScriptedSocket>(std::move(script))), link(&bus, std::make_unique<ScriptedAdapter>(socket))
+        : socket(std::make_shared<ScriptedSocket>(std::move(script))), link(&bus, std::make_unique<sim::SimBluetooth>(socket))
     {
         link.OpenServiceSocket(nullptr, platform::kSerialPortServiceUuid, false);
     }
@@ -139,7 +127,7 @@ TEST(BtMethodReceive, CountedReadsFollowTheBufferAndTheTimeOutOfEachReceive)
 TEST(BtMethodReceive, TheCursorMarksWhatWasDelivered)
 {
     ScriptedLink s({{0, "0123456789"}});
-    char data[4] = {};
+    char data[8] = {};
     ASSERT_EQ(s.link.Receive(data, 1, 500), 1);
     EXPECT_EQ(s.link.BtReceiveBuffer, "0123456789");
     EXPECT_EQ(s.link.BtReceiveCursor, 1);
@@ -299,21 +287,10 @@ TEST(BtMethodAdapter, RefreshPairedDevices)
     EXPECT_EQ(sim.link.PairedDevices, list);
 }
 
-struct LogRecorder : TMessageReceiver {
-    void Dispatch(TBroadcastMessage& m) override
-    {
-        ids.push_back(m.Msg);
-        if (m.Msg == MSG_CONNECTION_LOG)
-            texts << static_cast<TTextMessage&>(m).Text;
-    }
-    std::vector<qint32> ids;
-    QStringList texts;
-};
-
 TEST(BtMethodLogSteps, BroadcastOnTheUiThreadFromAWorker)
 {
     sim::SimLink sim(false);
-    LogRecorder recorder;
+    testsupport::BusRecorder recorder;
     sim.bus.Subscribe(&recorder);
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -329,7 +306,7 @@ TEST(BtMethodLogSteps, BroadcastOnTheUiThreadFromAWorker)
     worker.join();
     EXPECT_EQ(recorder.ids, (std::vector<qint32>{MSG_CONNECTION_LOG, MSG_CONNECTION_LOG, MSG_CONNECTION_LOG, MSG_BT_CONNECTED}));
     const QString noDevices = QStringLiteral("header\nНе найдено спаренных блютуз устройств!\n Not found paired bluetooth devices!");
-    EXPECT_EQ(recorder.texts, (QStringList{"header", noDevices, noDevices + "\nmore"}));
+    EXPECT_EQ(recorder.Logs, (QStringList{"header", noDevices, noDevices + "\nmore"}));
 }
 
 }  // namespace

@@ -2,12 +2,13 @@
 
 #include "link/bt_method.h"
 #include "link/rxtx.h"
-#include "scripted_link.h"
-#include "stream_support.h"
+#include "live_frames.h"
+#include "scripted_socket.h"
+#include "sim/sim_bluetooth.h"
 
 #include <gtest/gtest.h>
 
-using namespace testlog;
+using namespace testsupport;
 using Outcome = TLiveFrameReader::Outcome;
 
 namespace {
@@ -22,7 +23,7 @@ struct ReaderRig {
     platform::VirtualClock clock;
     platform::ScopedClock scoped{clock};
     std::shared_ptr<ScriptedSocket> socket = std::make_shared<ScriptedSocket>();
-    TBTMethod bt{nullptr, std::make_unique<ScriptedAdapter>(socket)};
+    TBTMethod bt{nullptr, std::make_unique<sim::SimBluetooth>(socket)};
     TRXTX link{&bt, nullptr};
     TLogChannels channels;
     platform::CancelToken stop;

@@ -1,18 +1,20 @@
+#include "bus_recorder.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
 #include "log/log_thread.h"
 #include "log/tovix_log.h"
 #include "platform/dialogs.h"
 #include "platform/ui_dispatch.h"
-#include "scripted_link.h"
-#include "stream_support.h"
+#include "live_frames.h"
+#include "scripted_socket.h"
+#include "sim/sim_bluetooth.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QTimer>
 
-using namespace testlog;
+using namespace testsupport;
 
 namespace {
 
@@ -70,9 +72,9 @@ protected:
     platform::ScriptedDialogs dialogs;
     platform::ScopedDialogs scopedDialogs{dialogs};
     TTovixBroadcaster bus;
-    Recorder recorder{bus};
+    BusRecorder recorder{bus};
     std::shared_ptr<ScriptedSocket> socket = std::make_shared<ScriptedSocket>();
-    TBTMethod bt{&bus, std::make_unique<ScriptedAdapter>(socket)};
+    TBTMethod bt{&bus, std::make_unique<sim::SimBluetooth>(socket)};
     TRXTX rx{&bt, &bus};
     TTovixLog log{nullptr, &rx, &bus};
     QByteArray stream;
@@ -312,9 +314,9 @@ TEST(LogClosing, DestroyingTheLogStopsAndJoinsAReaderThatWaitsForTheUiThread)
         platform::ScriptedDialogs dialogs;
         platform::ScopedDialogs scopedDialogs(dialogs);
         TTovixBroadcaster bus;
-        Recorder recorder(bus);
+        BusRecorder recorder(bus);
         auto socket = std::make_shared<ScriptedSocket>();
-        TBTMethod bt(&bus, std::make_unique<ScriptedAdapter>(socket));
+        TBTMethod bt(&bus, std::make_unique<sim::SimBluetooth>(socket));
         bt.OpenServiceSocket(nullptr, platform::kSerialPortServiceUuid, false);
         bt.LiveStreamOn = true;
         TRXTX rx(&bt, &bus);

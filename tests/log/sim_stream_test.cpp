@@ -1,9 +1,10 @@
 // The live stream end to end against the simulated converter: its frames, its faults, its silence.
+#include "bus_recorder.h"
 #include "log/log_thread.h"
 #include "log/tovix_log.h"
 #include "platform/dialogs.h"
+#include "live_frames.h"
 #include "sim/sim_link.h"
-#include "stream_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ struct SimRig {
     platform::ScriptedDialogs dialogs;
     platform::ScopedDialogs scopedDialogs{dialogs};
     sim::SimLink sim;
-    testlog::Recorder recorder{sim.bus};
+    testsupport::BusRecorder recorder{sim.bus};
     TTovixLog log{nullptr, &sim.rxtx, &sim.bus};
 };
 
@@ -94,8 +95,8 @@ TEST(SimStream, ResumesAfterTheReconnection)
     sim.faults().silentAfterFrames = 30;
     // What the connection does once the converter answers again: the handshake restarts the
     // stream and clears the restart flag.
-    recorder.onMessage = [&](qint32 msg) {
-        if (msg != MSG_LINK_LOST)
+    recorder.OnMessage = [&](TBroadcastMessage& m) {
+        if (m.Msg != MSG_LINK_LOST)
             return;
         sim.faults().silentAfterFrames = -1;
         sim.connect();

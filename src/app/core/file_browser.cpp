@@ -1,5 +1,7 @@
 #include "app/core/file_browser.h"
 
+#include "platform/native_names.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -14,7 +16,7 @@ QString FileBrowserModel::startFolder(const QString& workFolder)
 {
     if (!workFolder.isEmpty()) {
         for (QString folder = QDir::cleanPath(QDir(workFolder).absolutePath());;) {
-            if (QFileInfo(folder).isDir())
+            if (platform::isFolder(folder))
                 return folder;
             const QString parent = QFileInfo(folder).path();
             if (parent == folder)
@@ -53,13 +55,12 @@ QString FileBrowserModel::fullName(const QString& name) const
 FileBrowserModel::Listing FileBrowserModel::list() const
 {
     Listing listing;
-    const QFileInfoList entries =
-        QDir(CurrentPath).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isDir())
-            listing.Folders << entry.fileName();
-        else if (entry.isFile() && hasExtension(entry.fileName(), Extension))
-            listing.Files << entry.fileName();
+    // By the names' bytes: Qt's listing passes over names that are not valid UTF-8.
+    for (const platform::FolderEntry& entry : platform::listFolder(CurrentPath)) {
+        if (entry.IsFolder)
+            listing.Folders << entry.Name;
+        else if (entry.IsFile && hasExtension(entry.Name, Extension))
+            listing.Files << entry.Name;
     }
     // Folder order on disk is arbitrary; plain code-point order keeps the list stable.
     std::sort(listing.Files.begin(), listing.Files.end());

@@ -29,7 +29,8 @@ public:
     // The full name for a typed or picked `name`: the current folder, the name, and
     // "." + Extension unless the name already ends in it ("abc.txt" → "abc.txt.tab").
     QString fullName(const QString& name) const;
-    // The files of the filter and every sub-folder of the current folder, hidden ones too.
+    // The files of the filter and every sub-folder of the current folder, hidden ones too. Names
+    // that are not valid UTF-8 come with their bytes kept (platform/native_names.h).
     Listing list() const;
 
     QString RootPath = QStringLiteral("/");

@@ -21,7 +21,7 @@ O2GridBlock ProgramState::defaultGrid(int columns, int rows)
     return grid;
 }
 
-QByteArray encodeProgramState(const ProgramState& s)
+QByteArray encodeProgramState(const ProgramState& s, QStringList* notKept)
 {
     StateWriter w;
     for (quint8 b : {s.LanguageFlag, s.O2SensorType, s.O2Output, s.AutoCorrType, s.TpsSetup, s.VFall})
@@ -30,8 +30,13 @@ QByteArray encodeProgramState(const ProgramState& s)
                      s.O2Offset, s.DashChartShown})
         w.WriteInt32LE(v);
     s.Grid.SaveToStream(w);
-    w.WriteStateText(s.RememberedAddress);
-    w.WriteStateText(s.WorkFolder);
+    const std::pair<const QString*, const char*> texts[] = {
+        {&s.RememberedAddress, "запомненный адрес/remembered address"},
+        {&s.WorkFolder, "рабочая папка/working folder"},
+    };
+    for (const auto& [text, name] : texts)
+        if (!w.WriteStateText(*text) && notKept)
+            *notKept << QString::fromUtf8(name);
     for (quint8 b : {s.CellIndexA, s.CellIndexB, s.KickDownCell, s.MultimeterChannel})
         w.WriteStateByte(b);
     return w.bytes();
@@ -104,8 +109,11 @@ QString saveProgramStateFile(const QString& fileName, const ProgramState& state)
             return QStringLiteral("SaveLoadProgramState_Save_Error_1:\n Can't delete file before saving");
         return QStringLiteral("SaveLoadProgramState_Save_Error_2:\n") + file.errorString();
     }
-    const QByteArray bytes = encodeProgramState(state);
+    QStringList notKept;
+    const QByteArray bytes = encodeProgramState(state, &notKept);
     if (file.write(bytes) != bytes.size() || !file.commit())
         return QStringLiteral("SaveLoadProgramState_Save_Error_2:\n") + file.errorString();
+    if (!notKept.isEmpty())
+        return QString::fromUtf8("Слишком длинно, не сохранено/Too long, not saved: ") + notKept.join(QStringLiteral(", "));
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // Field values as written; the defaults are the program's own when no file is there.
@@ -45,7 +46,8 @@ enum class StateField {
     Count
 };
 
-QByteArray encodeProgramState(const ProgramState& state);
+// `notKept`, when given, gets the names of the texts that could not be kept (written empty).
+QByteArray encodeProgramState(const ProgramState& state, QStringList* notKept = nullptr);
 
 struct DecodedProgramState {
     ProgramState State;    // fields not read keep their defaults
@@ -66,5 +68,6 @@ DecodedProgramState readProgramStateFile(const QString& fileName, int gridColumn
                                          int gridRows = O2GridBlock::kRows);
 
 // Writes the file through QSaveFile, so a failed save keeps the previous file whole.
-// Returns the message box text of a failure, empty on success.
+// Returns the message box text of a failure, or of a text that could not be kept; empty when
+// everything was saved.
 QString saveProgramStateFile(const QString& fileName, const ProgramState& state);

@@ -195,6 +195,46 @@ TEST(ProgramStateCodec, TextsAreUtf8WithLatin1FallbackAndCapped)
     EXPECT_EQ(decodeProgramState(encodeProgramState(s)).State.WorkFolder, s.WorkFolder);
 }
 
+TEST(ProgramStateCodec, ALongTextFromAnEightBitFileGoesBackAsItCame)
+{
+    // A working folder of an 8-bit file: 3000 bytes as read, 6000 and more once in UTF-8.
+    const QByteArray folderBytes = "/d/" + QByteArray(3000, '\xe9');
+    ProgramState read;
+    const QByteArray file = encodeProgramState(read).left(3044) + "UNKNOWN_ADDRESS" + '\0' + folderBytes + '\0'
+        + QByteArray::fromHex("00ffff01");
+    const DecodedProgramState d = decodeProgramState(file);
+    ASSERT_TRUE(d.complete());
+    ASSERT_EQ(d.State.WorkFolder, QString::fromLatin1(folderBytes));
+
+    QStringList notKept;
+    EXPECT_EQ(encodeProgramState(d.State, &notKept), file) << "written byte for byte as read";
+    EXPECT_TRUE(notKept.isEmpty());
+
+    // A text that has no such form is not cut into another one, and the save says so.
+    const struct {
+        const char* name;
+        QString folder;
+    } lost[] = {
+        {"letters beyond Latin-1", QString(3000, QChar(0x0416))},
+        {"Latin-1 bytes that would read back as UTF-8", QString::fromUtf8("Ã©").repeated(2100)},
+        {"too long in Latin-1 too", QString(4096, QLatin1Char('b'))},
+    };
+    for (const auto& c : lost) {
+        SCOPED_TRACE(c.name);
+        ProgramState s = d.State;
+        s.WorkFolder = c.folder;
+        QStringList names;
+        EXPECT_EQ(decodeProgramState(encodeProgramState(s, &names)).State.WorkFolder, QString());
+        EXPECT_EQ(names, QStringList{QString::fromUtf8("рабочая папка/working folder")});
+    }
+    QTemporaryDir dir;
+    ProgramState s = d.State;
+    s.WorkFolder = lost[0].folder;
+    EXPECT_EQ(saveProgramStateFile(dir.filePath("config.cfg"), s),
+              QString::fromUtf8("Слишком длинно, не сохранено/Too long, not saved: рабочая папка/working folder"));
+    EXPECT_EQ(saveProgramStateFile(dir.filePath("config.cfg"), d.State), QString());
+}
+
 class ProgramStateFile : public ::testing::Test {
 protected:
     void SetUp() override

@@ -1,7 +1,7 @@
 #pragma once
-// A converter link under the test's control: the bytes the program is to receive, the writes it
-// made, and failures on cue. Silence lets the receive time-out pass on the process clock, so a
-// VirtualClock makes it instant.
+// A converter socket under the test's control: the bytes the program is to receive, the writes
+// it made, and failures on cue. Silence lets the receive time-out pass on the process clock, so
+// a VirtualClock makes it instant. sim::SimBluetooth(socket) is the adapter that hands it out.
 #include "platform/bluetooth.h"
 #include "platform/clock.h"
 
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace testlog {
+namespace testsupport {
 
 class ScriptedSocket : public platform::TBluetoothSocket {
 public:
@@ -111,24 +111,4 @@ private:
     bool failSend_ = false;
 };
 
-// An adapter whose only socket is the given one.
-class ScriptedAdapter : public platform::TBluetooth {
-public:
-    explicit ScriptedAdapter(std::shared_ptr<platform::TBluetoothSocket> socket) : socket_(std::move(socket)) {}
-    void SetEnabled(bool) override {}
-    bool Enabled() const override { return true; }
-    bool Connected() const override { return true; }
-    void DiscoverDevices(qint32) override {}
-    void SetSocketTimeout(qint32) override {}
-    std::shared_ptr<platform::TBluetoothDeviceList> PairedDevices() override { return nullptr; }
-    std::shared_ptr<platform::TBluetoothSocket> CreateClientSocket(const platform::TBluetoothDevicePtr&,
-                                                                   const QUuid&, bool) override
-    {
-        return socket_;
-    }
-
-private:
-    std::shared_ptr<platform::TBluetoothSocket> socket_;
-};
-
-}  // namespace testlog
+}  // namespace testsupport
