@@ -1,8 +1,8 @@
 #include "app/file_frm.h"
 
-#include "bus/broadcaster.h"
-#include "app/core/ui_texts.h"
 #include "app/tabbed_form.h"
+#include "app/ui_language.h"
+#include "bus/broadcaster.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/native_names.h"
@@ -155,10 +155,7 @@ void TFile_frm::showEvent(QShowEvent* event)
     if (!WorkFolder && TabbedForm)
         Bind(TabbedForm->Broadcaster, &TabbedForm->LanguageFlag, &TabbedForm->WorkFolder);
     FileShare_btn->hide();
-    const uitexts::FileDialogTexts texts = uitexts::fileDialogTexts(LanguageFlag ? *LanguageFlag : 0);
-    OpenCaption = texts.Open;
-    SaveCaption = texts.Save;
-    CancelCaption = texts.Cancel;
+    SetFileDialogTexts(this, LanguageFlag ? *LanguageFlag : 0);
     Cancel_btn->setText(CancelCaption);
     showModeCaption();
     Browse.open(FileBrowserModel::startFolder(WorkFolder ? *WorkFolder : QString()));

@@ -5,7 +5,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -37,7 +36,7 @@ void keepParentHeight(QWidget* child)
     new HeightFollower(child);
 }
 
-PageFrame pageFrame(const QString& pageName, const QString& topBarName, const QString& title)
+PageFrame pageFrame(const QString& pageName, const QString& topBarName, const QString& titleName)
 {
     PageFrame f{};
     f.page = new QWidget();
@@ -50,12 +49,13 @@ PageFrame pageFrame(const QString& pageName, const QString& topBarName, const QS
     f.topRow = new QHBoxLayout(f.top);
     f.topRow->setContentsMargins(10, 6, 10, 6);
     f.topRow->setSpacing(8);
-    auto* caption = new QLabel(title, f.top);
-    QFont font = caption->font();
+    f.title = new platform::Shape(f.top, titleName);
+    QFont font = f.title->font();
     font.setPointSize(15);
     font.setBold(true);
-    caption->setFont(font);
-    f.topRow->addWidget(caption);
+    f.title->setTextFont(font);
+    f.title->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    f.topRow->addWidget(f.title);
     f.topRow->addSpacing(16);
     f.topRow->addStretch(1);
     column->addWidget(f.top);
@@ -85,6 +85,27 @@ platform::Shape* pictureButton(QWidget* parent, const QString& name, const QStri
     return s;
 }
 
+QToolButton* speedButton(QWidget* parent, const char* name)
+{
+    auto* b = captioned<QToolButton>(parent, name);
+    b->setCheckable(true);
+    b->setMinimumHeight(30);
+    return b;
+}
+
+NumberBox::NumberBox(QWidget* parent, const QString& name, double minimum, double maximum, int decimals)
+    : QDoubleSpinBox(parent)
+{
+    setObjectName(name);
+    setDecimals(decimals);
+    setRange(minimum, maximum);
+}
+
+QString NumberBox::textFromValue(double value) const
+{
+    return platform::floatToStr(platform::roundTo(value, decimals()) + 0.0);  // + 0.0: no "-0"
+}
+
 platform::Shape* textShape(QWidget* parent, const QString& name, const QString& text, int tag)
 {
     auto* s = new platform::Shape(parent, name);
@@ -98,6 +119,16 @@ platform::Shape* bar(QWidget* parent, const QString& name)
 {
     auto* s = new platform::Shape(parent, name);
     s->setFill(platform::Shape::Fill::LinearGradient, kBarTop, kBarBottom);
+    return s;
+}
+
+platform::Shape* toolBar(QWidget* parent, const QString& name, QBoxLayout*& row)
+{
+    platform::Shape* s = bar(parent, name);
+    s->setFixedHeight(40);
+    row = new QHBoxLayout(s);
+    row->setContentsMargins(8, 2, 8, 2);
+    row->addStretch(1);
     return s;
 }
 
@@ -172,16 +203,6 @@ void guarded(const std::function<void()>& handler)
     } catch (...) {
         platform::dialogs().showMessage(QString());
     }
-}
-
-GeneralNumberBox::GeneralNumberBox(QWidget* parent) : QDoubleSpinBox(parent)
-{
-    setDecimals(10);
-}
-
-QString GeneralNumberBox::textFromValue(double value) const
-{
-    return platform::floatToStr(value);
 }
 
 }  // namespace formui

@@ -2,6 +2,7 @@
 // Building blocks of the main window's pages: picture buttons, bars, overlay panels, the three
 // kinds of animation the buttons and panels use, and the binding of their events to handlers
 // (a handler's exception is shown, never let through the event loop).
+#include "app/core/ui_texts.h"
 #include "platform/widgets/animation.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
@@ -30,23 +31,49 @@ inline const QColor kBarBottom{0xFF484F6E};
 inline const QColor kPanel = QColor::fromRgba(0xF0202329);
 
 // A page of the main tab control: a top bar with a title and a row of buttons, then a body.
+// The title is a text control named `titleName`; its words come with the language.
 struct PageFrame {
     QWidget* page;
     platform::Shape* top;
+    platform::Shape* title;
     QHBoxLayout* topRow;  // buttons go before the trailing stretch
     QVBoxLayout* body;
 };
-PageFrame pageFrame(const QString& pageName, const QString& topBarName, const QString& title);
+PageFrame pageFrame(const QString& pageName, const QString& topBarName, const QString& titleName);
 // Adds a button to a top bar's row, before its trailing stretch.
 void addToBar(QBoxLayout* row, QWidget* button);
 
 // A rounded picture button: glyph and optional caption on the bar gradient.
 platform::Shape* pictureButton(QWidget* parent, const QString& name, const QString& glyph,
                                const QString& text = {}, int tag = 0);
+// A control of the window's caption tables, under its design name and hidden where the design
+// hides it; its text comes with the language.
+template <class T>
+T* captioned(QWidget* parent, const char* name)
+{
+    auto* control = new T(parent);
+    control->setObjectName(QString::fromLatin1(name));
+    if (uitexts::designHidden(control->objectName()))
+        control->hide();
+    return control;
+}
+// A speed button of a tool bar: stays pressed until pressed again.
+QToolButton* speedButton(QWidget* parent, const char* name);
+
+// A number box that shows its value as a number is written: "4", "50", "0.5", "-5.6" (no
+// trailing zeros, the locale's decimal separator); `decimals` bounds the fraction it holds.
+class NumberBox : public QDoubleSpinBox {
+public:
+    NumberBox(QWidget* parent, const QString& name, double minimum, double maximum, int decimals);
+    QString textFromValue(double value) const override;
+};
+
 // A plain text that can be clicked (no fill).
 platform::Shape* textShape(QWidget* parent, const QString& name, const QString& text, int tag = 0);
 // A bar across a page (top bar, tool bar, bottom bar) with the bar gradient.
 platform::Shape* bar(QWidget* parent, const QString& name);
+// A chart's tool bar: a bar with a row whose buttons go before its trailing stretch.
+platform::Shape* toolBar(QWidget* parent, const QString& name, QBoxLayout*& row);
 // A panel laid over a page: hidden, opacity 0, dark rounded background.
 platform::Shape* overlayPanel(QWidget* parent, const QString& name);
 // Keeps a child placed outside any layout as tall as its parent.
@@ -66,14 +93,6 @@ platform::Animation* fadeAnimation(QWidget* target, const QString& name, qreal f
 // A colour running from `from` to `to`, handed to `apply`.
 platform::Animation* colourAnimation(QObject* parent, const QString& name, const QColor& from, const QColor& to,
                                      std::function<void(const QColor&)> apply, int ms = 300);
-
-// A number box that shows its value as the general number text (up to 15 significant digits,
-// no trailing zeros) instead of a fixed number of decimals.
-class GeneralNumberBox : public QDoubleSpinBox {
-public:
-    explicit GeneralNumberBox(QWidget* parent = nullptr);
-    QString textFromValue(double value) const override;
-};
 
 // Runs a handler; an exception it throws is shown in a message box.
 void guarded(const std::function<void()>& handler);

@@ -14,6 +14,7 @@ class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -194,7 +195,8 @@ public:
 
     platform::Shape* LogTop_rect = nullptr;
     QBoxLayout* LogTopBarLayout = nullptr;
-    platform::Shape* Rectangle9 = nullptr;
+    platform::Shape* Rectangle9 = nullptr;  // the log chart's tool bar
+    QBoxLayout* LogToolBarLayout = nullptr;
     platform::ChartBase* ChartLog = nullptr;
     platform::ChartBase* ChartO2 = nullptr;
     QToolButton* ZoomMoveLog_sbtn = nullptr;
@@ -300,8 +302,9 @@ public:
                                                // DashEngineTemp_ani, BackAnimation: the tags 0 to 5
 
     // ---- Calibration, angle offset, reference switch and reset (tabbed_form_tps_setup.cpp) -----
-    // The calibration rows of the TPS setup panel; called by buildDashboardPage.
-    void buildCalibrationControls(QWidget* panel, QBoxLayout* column);
+    // Binds the calibration controls of the TPS setup panel and makes the countdown timer;
+    // called by buildDashboardPage.
+    void bindCalibrationControls(QWidget* Panel);
     void Calibrate_btnClick(QObject* Sender);
     void TimerCalibrationTimer();
     void SmoothTps_nbChange(QObject* Sender);
@@ -340,6 +343,8 @@ protected:
 private:
     QWidget* buildConnectionPage();
     QWidget* buildTablesPage();
+    // The table settings panel's captions and the eight setting boxes (SettingBoxes).
+    QGridLayout* buildSettingRows(QWidget* panel);
     QWidget* buildLogPage();
     QWidget* buildDashboardPage();
     QWidget* buildMorePage();
@@ -347,6 +352,8 @@ private:
     void buildToast();
     void buildConnectionIndicator();
     void buildChannelButtons(QWidget* parent);
+    // Correction_rect with Corr_btn and Corr_lbl, and the dial modes RadioButton1 and RadioButton2.
+    void buildCorrectionCaptions(QWidget* parent, QBoxLayout* column);
     // A file command button (tag 0 to 3: open or save, even tags open) with its animation, bound
     // and added to a top bar.
     platform::Shape* addFileCommand(platform::Shape* bar, QBoxLayout* row, const QString& name,
@@ -364,3 +371,5 @@ extern TTabbedForm* TabbedForm;
 extern bool LinkWasUp;
 // The text of the Defaults notice in the current language.
 extern QString DefaultsText;
+// The notice when the connection timer finds the link down, in the current language.
+extern QString LinkLostText;

@@ -8,7 +8,7 @@
 QWidget* TTabbedForm::buildConnectionPage()
 {
     formui::PageFrame f = formui::pageFrame(QStringLiteral("TabItem1"), QStringLiteral("BtTop_rect"),
-                                            QStringLiteral("Bluetooth"));
+                                            QStringLiteral("Bt_txt"));
     TabItem1 = f.page;
     TextConnection = new QPlainTextEdit(f.page);
     TextConnection->setObjectName(QStringLiteral("TextConnection"));

@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/number_format.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -36,6 +37,40 @@ void setLabelColour(QLabel* label, quint32 argb)
     label->setStyleSheet(QStringLiteral("color: %1").arg(QColor(argb).name()));
 }
 
+// The title of a setup panel.
+QLabel* panelTitle(QWidget* panel, const char* name)
+{
+    auto* title = formui::captioned<QLabel>(panel, name);
+    QFont font = title->font();
+    font.setPointSize(14);
+    font.setBold(true);
+    title->setFont(font);
+    return title;
+}
+
+// A combo box whose items follow the language; it starts on its first item.
+QComboBox* captionedCombo(QWidget* panel, const char* name, std::initializer_list<const char*> items)
+{
+    auto* combo = formui::captioned<QComboBox>(panel, name);
+    for (const char* item : items)
+        combo->addItem(QString::fromUtf8(item));
+    combo->setCurrentIndex(0);
+    return combo;
+}
+
+// A radio group of captioned buttons laid in a column; the design checks the last one.
+void radioGroup(QWidget* parent, QBoxLayout* column, const char* group, std::initializer_list<const char*> names)
+{
+    auto* buttons = new QButtonGroup(parent);
+    buttons->setObjectName(QString::fromLatin1(group));
+    for (const char* name : names) {
+        auto* button = formui::captioned<QRadioButton>(parent, name);
+        buttons->addButton(button);
+        column->addWidget(button);
+    }
+    buttons->buttons().last()->setChecked(true);
+}
+
 // A setup panel over the dashboard with its fade-in and an "OK" button that closes all of them.
 QPushButton* okButton(QWidget* panel, QBoxLayout* column, const QString& name)
 {
@@ -49,7 +84,7 @@ QPushButton* okButton(QWidget* panel, QBoxLayout* column, const QString& name)
 QWidget* TTabbedForm::buildDashboardPage()
 {
     formui::PageFrame f = formui::pageFrame(QStringLiteral("TabItem4"), QStringLiteral("DashTop_rect"),
-                                            QStringLiteral("Dashboard"));
+                                            QStringLiteral("DashTitle_txt"));
     DashTop_rect = f.top;
     // The menu bar, locked while the calibration counts down, holds the command bar, locked
     // while the converter's firmware is too old: either lock leaves the other in place. The
@@ -88,12 +123,11 @@ QWidget* TTabbedForm::buildDashboardPage()
     formui::bindFinish(Throttle_ani, this, &TTabbedForm::Throttle_aniFinish);
     formui::addToBar(DashTopBarLayout, Throttle_rect);
 
-    // The angle as the general number text: 24.5, 45, and 1.25 when the offset is shown.
-    TPSAngle_numbox = new formui::GeneralNumberBox(f.top);
-    TPSAngle_numbox->setObjectName(QStringLiteral("TPSAngle_numbox"));
+    formui::addToBar(DashTopBarLayout, formui::captioned<QLabel>(f.top, "Sensor_lbl"));
+    // The angle as a number is written: 24.5, 45, and 1.25 while the offset is shown.
+    TPSAngle_numbox = new formui::NumberBox(f.top, QStringLiteral("TPSAngle_numbox"), -1000, 1000, 4);
     TPSAngle_numbox->setReadOnly(true);
     TPSAngle_numbox->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    TPSAngle_numbox->setRange(-1000, 1000);
     TPSAngle_numbox->setSuffix(QStringLiteral("°"));
     TPSAngle_numbox->installEventFilter(this);
     if (auto* edit = TPSAngle_numbox->findChild<QLineEdit*>())
@@ -117,7 +151,7 @@ QWidget* TTabbedForm::buildDashboardPage()
     formui::addToBar(DashTopBarLayout, StartStop_rect);
     buildStartStopCopies(f.top);
 
-    SaveAll_rect = formui::pictureButton(f.top, QStringLiteral("SaveAll_rect"), QStringLiteral("⇩"), QStringLiteral("All"));
+    SaveAll_rect = formui::pictureButton(f.top, QStringLiteral("SaveAll_rect"), QStringLiteral("⇩"));
     SaveAll_rect->hide();
     formui::addToBar(DashTopBarLayout, SaveAll_rect);
     DashMore_rect = formui::pictureButton(f.top, QStringLiteral("DashMore_rect"), QStringLiteral("☰"));
@@ -136,7 +170,9 @@ QWidget* TTabbedForm::buildDashboardPage()
     stack->addWidget(body, 0, 0);
 
     auto* left = new QVBoxLayout();
+    left->addWidget(formui::captioned<QLabel>(body, "Out_lbl"));
     left->addWidget(buildTpsPanel(body));
+    buildCorrectionCaptions(body, left);
 
     buildChannelButtons(body);
     left->addWidget(Buttons_layout);
@@ -174,8 +210,12 @@ QWidget* TTabbedForm::buildDashboardPage()
     connect(ZoomMoveDashChart_sbtn, &QToolButton::clicked, this,
             [this] { ZoomMoveDashChart_sbtnClick(ZoomMoveDashChart_sbtn); });
     chartStack->addWidget(ZoomMoveDashChart_sbtn, 0, 0, Qt::AlignRight | Qt::AlignTop);
-    RoundRect5 = formui::pictureButton(DashChart_rect, QStringLiteral("RoundRect5"), QStringLiteral("⇩"), QStringLiteral("All"));
-    chartStack->addWidget(RoundRect5, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    auto* chartTools = new QHBoxLayout();
+    RoundRect5 = formui::pictureButton(DashChart_rect, QStringLiteral("RoundRect5"), QStringLiteral("⇩"));
+    chartTools->addWidget(RoundRect5);
+    for (const char* name : {"DashExtrap_btn", "DashInterp_btn"})
+        chartTools->addWidget(formui::speedButton(DashChart_rect, name));
+    chartStack->addLayout(chartTools, 0, 0, Qt::AlignLeft | Qt::AlignTop);
     SaveAll_ani = formui::pictureAnimation(RoundRect5, QStringLiteral("SaveAll_ani"));
     for (platform::Shape* saveAll : {SaveAll_rect, RoundRect5})
         formui::bindClick(saveAll, this, &TTabbedForm::SaveAll_rectClick);
@@ -187,6 +227,13 @@ QWidget* TTabbedForm::buildDashboardPage()
     auto* tpsSetup = formui::overlayPanel(f.page, QStringLiteral("TPS_Setup_layout"));
     TPS_Setup_layout = tpsSetup;
     auto* tpsColumn = new QVBoxLayout(tpsSetup);
+    tpsColumn->addWidget(panelTitle(tpsSetup, "TpsSetup_lbl"));
+    radioGroup(tpsSetup, tpsColumn, "TpsOpenClose", {"Closed_rb", "Open_rb"});
+    tpsColumn->addWidget(formui::captioned<QPushButton>(tpsSetup, "Calibrate_btn"), 0, Qt::AlignLeft);
+    auto* unitsRow = new QHBoxLayout();
+    unitsRow->addWidget(formui::captioned<QLabel>(tpsSetup, "TpsUnits_lbl"));
+    unitsRow->addWidget(captionedCombo(tpsSetup, "ComboBoxTpsSetup", {"Отсчеты N", "Вольты V"}));
+    tpsColumn->addLayout(unitsRow);
     auto* refRow = new QHBoxLayout();
     Label8 = new QLabel(QStringLiteral("Reference/Опорное"), tpsSetup);
     Label8->setObjectName(QStringLiteral("Label8"));
@@ -200,7 +247,7 @@ QWidget* TTabbedForm::buildDashboardPage()
     refRow->addWidget(Label9);
     tpsColumn->addLayout(refRow);
     connect(RefSwitch, &QCheckBox::clicked, this, [this] { formui::guarded([this] { RefSwitchClick(RefSwitch); }); });
-    buildCalibrationControls(tpsSetup, tpsColumn);
+    bindCalibrationControls(tpsSetup);
     Button4 = okButton(tpsSetup, tpsColumn, QStringLiteral("Button4"));
     connect(Button4, &QPushButton::clicked, this, [this] { BtnOkClosesViewClick(Button4); });
     TPS_Setup_ani = formui::fadeAnimation(tpsSetup, QStringLiteral("TPS_Setup_ani"), 0, 0.95);
@@ -208,12 +255,21 @@ QWidget* TTabbedForm::buildDashboardPage()
     auto* o2Setup = formui::overlayPanel(f.page, QStringLiteral("Oxygen_Sensor_layout"));
     Oxygen_Sensor_layout = o2Setup;
     auto* o2Column = new QVBoxLayout(o2Setup);
+    o2Column->addWidget(panelTitle(o2Setup, "OsSettings_lbl"));
+    auto* o2Rows = new QGridLayout();
+    o2Rows->addWidget(formui::captioned<QLabel>(o2Setup, "OsType_lbl"), 0, 0);
+    o2Rows->addWidget(formui::captioned<QLabel>(o2Setup, "O2Units_lbl"), 1, 0);
+    o2Rows->addWidget(captionedCombo(o2Setup, "ComboBoxO2Output", {"Отсчетах N", "Вольтах", "AFR"}), 1, 1);
+    o2Rows->addWidget(formui::captioned<QLabel>(o2Setup, "O2Offset_lbl"), 2, 0);
+    o2Rows->setColumnStretch(2, 1);
+    o2Column->addLayout(o2Rows);
+    o2Column->addWidget(formui::captioned<QLabel>(o2Setup, "OsRefValues_lbl"));
     StringGrid2 = new QTableWidget(100, 15, o2Setup);
     StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
     StringGrid2->setMinimumSize(393, 217);
     o2Column->addWidget(StringGrid2);
-    OsTest_btn = new QPushButton(QStringLiteral("Test"), o2Setup);
-    OsTest_btn->setObjectName(QStringLiteral("OsTest_btn"));
+    o2Column->addWidget(formui::captioned<QPushButton>(o2Setup, "FillO2RefGrid_btn"), 0, Qt::AlignLeft);
+    OsTest_btn = formui::captioned<QPushButton>(o2Setup, "OsTest_btn");
     o2Column->addWidget(OsTest_btn, 0, Qt::AlignLeft);
     BtnOkClosesView = okButton(o2Setup, o2Column, QStringLiteral("BtnOkClosesView"));
     OS_Setup_ani = formui::fadeAnimation(o2Setup, QStringLiteral("OS_Setup_ani"), 0, 0.95);
@@ -221,6 +277,14 @@ QWidget* TTabbedForm::buildDashboardPage()
     auto* corrSetup = formui::overlayPanel(f.page, QStringLiteral("Corr_Setup_layout"));
     Corr_Setup_layout = corrSetup;
     auto* corrColumn = new QVBoxLayout(corrSetup);
+    corrColumn->addWidget(panelTitle(corrSetup, "AutocorrSetup_lbl"));
+    for (const char* name : {"VafMode1_lbl", "VafMode2_lbl"})
+        corrColumn->addWidget(formui::captioned<QLabel>(corrSetup, name));
+    for (const char* name : {"VRise_rb", "VFall_rb"})
+        corrColumn->addWidget(formui::captioned<QRadioButton>(corrSetup, name));
+    corrSetup->findChild<QRadioButton*>(QStringLiteral("VRise_rb"))->setChecked(true);
+    for (const char* name : {"MafPulsations_lbl", "AutocorrIntervals_lbl", "Fast_lbl", "Fine_lbl", "ForcedIdle_lbl"})
+        corrColumn->addWidget(formui::captioned<QLabel>(corrSetup, name));
     Button6 = okButton(corrSetup, corrColumn, QStringLiteral("Button6"));
     Corr_Setup_ani = formui::fadeAnimation(corrSetup, QStringLiteral("Corr_Setup_ani"), 0, 0.95);
 
@@ -245,6 +309,19 @@ QWidget* TTabbedForm::buildDashboardPage()
         stack->addWidget(panel, 0, 0, Qt::AlignCenter);
     f.body->addLayout(stack, 1);
     return f.page;
+}
+
+// The correction controls the window keeps hidden: the correction button and caption in their
+// container, and the correction dial's mode selectors.
+void TTabbedForm::buildCorrectionCaptions(QWidget* parent, QBoxLayout* column)
+{
+    auto* correction = new platform::Shape(parent, QStringLiteral("Correction_rect"));
+    correction->hide();
+    auto* row = new QHBoxLayout(correction);
+    row->addWidget(formui::captioned<QPushButton>(correction, "Corr_btn"));
+    row->addWidget(formui::captioned<QLabel>(correction, "Corr_lbl"));
+    column->addWidget(correction);
+    radioGroup(parent, column, "DialType", {"RadioButton1", "RadioButton2"});
 }
 
 // ---- Live stream start and stop --------------------------------------------------------------

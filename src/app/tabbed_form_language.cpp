@@ -1,16 +1,19 @@
 // The window's texts in the chosen language (1 English, any other value Russian).
 #include "app/control_text.h"
 #include "app/core/ui_texts.h"
+#include "app/file_frm.h"
 #include "app/tabbed_form.h"
+#include "app/ui_language.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
 
 QString DefaultsText;
+QString LinkLostText;
 
 namespace {
 
-// Controls a page has not built (yet) are passed over.
+// Every captioned control is built with its page; one that is missing is passed over.
 void SetCaptions(QWidget* form, const QList<uitexts::Caption>& captions)
 {
     for (const uitexts::Caption& c : captions)
@@ -33,22 +36,52 @@ void SetComboItems(QWidget* form, const QList<uitexts::ComboItems>& combos)
     }
 }
 
-void ShowHotKeys(QPlainTextEdit* memo, quint8 flag)
+}  // namespace
+
+void SetMainCaptions(QWidget* Form, quint8 Flag)
 {
-    memo->clear();
-    memo->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: #36425F; }"));
-    const QStringList lines = uitexts::hotKeyLines(flag);
-    if (!lines.isEmpty())
-        memo->setPlainText(lines.join(QLatin1Char('\n')));
+    SetCaptions(Form, uitexts::mainCaptions(Flag));
+    SetSettingsCaptions(Form, Flag);
 }
 
-}  // namespace
+void SetSettingsCaptions(QWidget* Form, quint8 Flag)
+{
+    SetCaptions(Form, uitexts::settingsCaptions(Flag));
+    SetComboItems(Form, uitexts::settingsComboItems(Flag));
+}
+
+void SetMessageTexts(quint8 Flag)
+{
+    DefaultsText = uitexts::defaultsText(Flag);
+    LinkLostText = uitexts::linkLostText(Flag);
+}
+
+void ShowHotKeys(QPlainTextEdit* Memo, quint8 Flag)
+{
+    Memo->clear();
+    Memo->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: #36425F; }"));
+    const QStringList lines = uitexts::hotKeyLines(Flag);
+    if (!lines.isEmpty())
+        Memo->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void SetOwnCaptions(QWidget* Form, quint8 Flag)
+{
+    SetCaptions(Form, uitexts::ownCaptions(Flag));
+}
+
+void SetFileDialogTexts(TFile_frm* Form, quint8 Flag)
+{
+    const uitexts::FileDialogTexts texts = uitexts::fileDialogTexts(Flag);
+    Form->OpenCaption = texts.Open;
+    Form->SaveCaption = texts.Save;
+    Form->CancelCaption = texts.Cancel;
+}
 
 void TTabbedForm::ApplyLanguage(quint8 Flag)
 {
-    SetCaptions(this, uitexts::mainCaptions(Flag));
-    SetCaptions(this, uitexts::settingsCaptions(Flag));
-    SetComboItems(this, uitexts::settingsComboItems(Flag));
-    DefaultsText = uitexts::defaultsText(Flag);
+    SetMainCaptions(this, Flag);
+    SetMessageTexts(Flag);
     ShowHotKeys(Memo1, Flag);
+    SetOwnCaptions(this, Flag);
 }

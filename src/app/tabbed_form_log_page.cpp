@@ -12,7 +12,7 @@
 QWidget* TTabbedForm::buildLogPage()
 {
     formui::PageFrame f = formui::pageFrame(QStringLiteral("TabItem3"), QStringLiteral("LogTop_rect"),
-                                            QStringLiteral("Log"));
+                                            QStringLiteral("LogTitle_txt"));
     LogTop_rect = f.top;
     LogTopBarLayout = f.topRow;
     LogOpen_rct = addFileCommand(f.top, f.topRow, QStringLiteral("LogOpen_rct"), QStringLiteral("LogOpen_ani"), 2);
@@ -22,8 +22,9 @@ QWidget* TTabbedForm::buildLogPage()
     LogSetup_rect->hide();
     formui::addToBar(f.topRow, LogSetup_rect);
 
-    Rectangle9 = formui::bar(f.page, QStringLiteral("Rectangle9"));
-    Rectangle9->setFixedHeight(8);
+    Rectangle9 = formui::toolBar(f.page, QStringLiteral("Rectangle9"), LogToolBarLayout);
+    for (const char* name : {"LogExtrap_btn", "LogInterp_btn"})
+        formui::addToBar(LogToolBarLayout, formui::speedButton(Rectangle9, name));
     f.body->addWidget(Rectangle9);
 
     auto* stack = new QGridLayout();

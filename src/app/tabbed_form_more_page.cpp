@@ -15,7 +15,7 @@
 QWidget* TTabbedForm::buildMorePage()
 {
     formui::PageFrame f = formui::pageFrame(QStringLiteral("TabItem5"), QStringLiteral("MoreTop_rect"),
-                                            QStringLiteral("More"));
+                                            QStringLiteral("MoreTitle_txt"));
     // The page's background holds its controls; its clicks count towards the expert mode.
     Rectangle16 = new platform::Shape(f.page, QStringLiteral("Rectangle16"));
     f.body->addWidget(Rectangle16, 1);
@@ -31,8 +31,7 @@ QWidget* TTabbedForm::buildMorePage()
     FwUpd_rect->setMinimumSize(120, 72);
     formui::bindClick(FwUpd_rect, this, &TTabbedForm::FwUpd_rectClick);
     body->addWidget(FwUpd_rect, 0, Qt::AlignLeft);
-    ButtonStorageManagement = new QPushButton(QStringLiteral("Storage"), Rectangle16);
-    ButtonStorageManagement->setObjectName(QStringLiteral("ButtonStorageManagement"));
+    ButtonStorageManagement = formui::captioned<QPushButton>(Rectangle16, "ButtonStorageManagement");
     body->addWidget(ButtonStorageManagement, 0, Qt::AlignLeft);
     Buttontst = new QPushButton(QStringLiteral("Test"), Rectangle16);
     Buttontst->setObjectName(QStringLiteral("Buttontst"));

@@ -4,7 +4,6 @@
 #include "platform/widgets/chart_base.h"
 
 #include <QDoubleSpinBox>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,12 +14,79 @@
 namespace {
 const QColor kMoreRestTop{0xFF041C51};
 const QColor kMoreRestBottom{0xFF484F6E};
+
+// The table's eight setting boxes, in the order the table takes them, with what they hold:
+// whole numbers, but the smoothing box of cell 261 holds the angle offset in tenths of a degree.
+struct SettingBoxSpec {
+    const char* name;
+    double minimum;
+    double maximum;
+    int decimals;
+};
+constexpr SettingBoxSpec kSettingBoxes[8] = {
+    {"SmoothMaf_nb", -100000, 100000, 0},       {"SmoothTps_nb", -12.5, 12.5, 1},
+    {"SmoothRpm_nb", -100000, 100000, 0},       {"MafTime_nb", -100000, 100000, 0},
+    {"Treshold_nb", -100000, 100000, 0},        {"EnrichmentFactor_nb", -100000, 100000, 0},
+    {"EnleanmentFactor_nb", -100000, 100000, 0}, {"TpsThreshold_nb", -100000, 100000, 0},
+};
+
+// The panel's rows: a caption and the boxes beside it. A row whose caption the design hides is
+// hidden with its boxes; the angle offset's box is hidden and has no row.
+struct SettingRow {
+    const char* label;
+    std::initializer_list<const char*> boxes;
+};
+const SettingRow kSettingRows[] = {
+    {"LabelSmooth", {"SmoothMaf_nb", "SmoothRpm_nb"}},
+    {"LabelEnrichment", {}},
+    {"LabelMafTime", {"MafTime_nb"}},
+    {"LabelThreshold", {"Treshold_nb"}},
+    {"LabelEnrichmentFactor", {"EnrichmentFactor_nb"}},
+    {"LabelEnleanmentFactor", {"EnleanmentFactor_nb"}},
+    {"LabelTpsThreshold", {}},
+    {"LabelTpsThrhdValue", {"TpsThreshold_nb"}},
+};
 }  // namespace
+
+QGridLayout* TTabbedForm::buildSettingRows(QWidget* panel)
+{
+    for (int i = 0; i < 8; ++i) {
+        const SettingBoxSpec& b = kSettingBoxes[i];
+        SettingBoxes[i] = new formui::NumberBox(panel, QString::fromLatin1(b.name), b.minimum, b.maximum, b.decimals);
+    }
+    auto boxNamed = [this](const char* name) {
+        for (QDoubleSpinBox* box : SettingBoxes)
+            if (box->objectName() == QLatin1String(name))
+                return box;
+        return static_cast<QDoubleSpinBox*>(nullptr);
+    };
+    boxNamed("SmoothTps_nb")->hide();
+    boxNamed("SmoothMaf_nb")->setToolTip(QStringLiteral("MAF"));
+    boxNamed("SmoothRpm_nb")->setToolTip(QStringLiteral("RPM"));
+
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(14, 14, 14, 14);
+    grid->setHorizontalSpacing(10);
+    int row = 0;
+    for (const SettingRow& r : kSettingRows) {
+        auto* label = formui::captioned<QLabel>(panel, r.label);
+        grid->addWidget(label, row, 0, 1, r.boxes.size() == 0 ? 3 : 1);
+        int column = 1;
+        for (const char* name : r.boxes) {
+            QDoubleSpinBox* box = boxNamed(name);
+            if (label->isHidden())
+                box->hide();
+            grid->addWidget(box, row, column++);
+        }
+        ++row;
+    }
+    return grid;
+}
 
 QWidget* TTabbedForm::buildTablesPage()
 {
     formui::PageFrame f = formui::pageFrame(QStringLiteral("TabItem2"), QStringLiteral("TabTopRectangle"),
-                                            QStringLiteral("Table"));
+                                            QStringLiteral("TableTitle_txt"));
     TabTopRectangle = f.top;
     TabTopBarLayout = f.topRow;
 
@@ -50,11 +116,9 @@ QWidget* TTabbedForm::buildTablesPage()
     auto* chartTab = new QWidget();
     auto* chartColumn = new QVBoxLayout(chartTab);
     chartColumn->setContentsMargins(0, 0, 0, 0);
-    Rectangle8 = formui::bar(chartTab, QStringLiteral("Rectangle8"));
-    Rectangle8->setFixedHeight(40);
-    TableToolBarLayout = new QHBoxLayout(Rectangle8);
-    TableToolBarLayout->setContentsMargins(8, 2, 8, 2);
-    TableToolBarLayout->addStretch(1);
+    Rectangle8 = formui::toolBar(chartTab, QStringLiteral("Rectangle8"), TableToolBarLayout);
+    for (const char* name : {"TabExtrap_btn", "TabInterp_btn"})
+        formui::addToBar(TableToolBarLayout, formui::speedButton(Rectangle8, name));
     chartColumn->addWidget(Rectangle8);
 
     auto* stack = new QGridLayout();
@@ -70,33 +134,23 @@ QWidget* TTabbedForm::buildTablesPage()
 
     auto* panel = formui::overlayPanel(chartTab, QStringLiteral("TabMore_layt"));
     TabMore_layt = panel;
-    auto* form = new QFormLayout(panel);
-    form->setContentsMargins(14, 14, 14, 14);
-    static const char* const boxNames[8] = {"SmoothMaf_nb", "SmoothTps_nb",        "SmoothRpm_nb",        "MafTime_nb",
-                                            "Treshold_nb",  "EnrichmentFactor_nb", "EnleanmentFactor_nb", "TpsThreshold_nb"};
-    for (int i = 0; i < 8; ++i) {
-        SettingBoxes[i] = new QDoubleSpinBox(panel);
-        SettingBoxes[i]->setObjectName(QString::fromLatin1(boxNames[i]));
-        SettingBoxes[i]->setRange(-100000, 100000);
-        form->addRow(QString::fromLatin1(boxNames[i]).chopped(3), SettingBoxes[i]);
-    }
-    // The angle offset, in degrees; the throttle picture turns with it.
+    auto* form = buildSettingRows(panel);
+    // The angle offset, in degrees: the throttle picture turns with it.
     QDoubleSpinBox* smoothTps = SettingBoxes[1];
-    smoothTps->setRange(-12.5, 12.5);
     connect(smoothTps, &QDoubleSpinBox::valueChanged, this,
             [this, smoothTps] { formui::guarded([&] { SmoothTps_nbChange(smoothTps); }); });
-    Defaults_rct = formui::pictureButton(panel, QStringLiteral("Defaults_rct"), QString(), QStringLiteral("Defaults"));
+    Defaults_rct = formui::pictureButton(panel, QStringLiteral("Defaults_rct"), QString());
     Defaults_ani = formui::pictureAnimation(Defaults_rct, QStringLiteral("Defaults_ani"));
     Defaults_ani->setDelayMs(100);
     formui::bindClick(Defaults_rct, this, &TTabbedForm::Defaults_rctClick);
     formui::bindFinish(Defaults_ani, this, &TTabbedForm::Defaults_aniFinish);
-    form->addRow(Defaults_rct);
+    form->addWidget(Defaults_rct, form->rowCount(), 0, 1, 3);
     TabReset_rect = formui::pictureButton(panel, QStringLiteral("TabReset_rect"), QStringLiteral("⟲"), QStringLiteral("Reset"));
     TabReset_ani = formui::pictureAnimation(TabReset_rect, QStringLiteral("TabReset_ani"));
     TabReset_ani->setDelayMs(100);
     formui::bindClick(TabReset_rect, this, &TTabbedForm::TabReset_rectClick);
     formui::bindFinish(TabReset_ani, this, &TTabbedForm::TabReset_aniFinish);
-    form->addRow(TabReset_rect);
+    form->addWidget(TabReset_rect, form->rowCount(), 0, 1, 3);
     TabMoreLayout_ani = formui::fadeAnimation(panel, QStringLiteral("TabMoreLayout_ani"), 0, 0.95);
     formui::bindFinish(TabMoreLayout_ani, this, &TTabbedForm::TabMoreLayout_aniFinish);
     stack->addWidget(panel, 0, 0, Qt::AlignLeft | Qt::AlignTop);  // leaves the zoom toggle free

@@ -9,7 +9,6 @@
 #include "link/rxtx.h"
 #include "platform/clock.h"
 
-#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -32,25 +31,14 @@ QString notConnectedText()
 
 }  // namespace
 
-void TTabbedForm::buildCalibrationControls(QWidget* panel, QBoxLayout* column)
+void TTabbedForm::bindCalibrationControls(QWidget* Panel)
 {
-    Closed_rb = new QRadioButton(QString::fromUtf8("Дроссель полностью закрыт"), panel);
-    Closed_rb->setObjectName(QStringLiteral("Closed_rb"));
-    Open_rb = new QRadioButton(QString::fromUtf8("Дроссель полностью открыт"), panel);
-    Open_rb->setObjectName(QStringLiteral("Open_rb"));
-    TpsOpenClose = new QButtonGroup(panel);
-    TpsOpenClose->setObjectName(QStringLiteral("TpsOpenClose"));
-    TpsOpenClose->addButton(Closed_rb);
-    TpsOpenClose->addButton(Open_rb);
-    Open_rb->setChecked(true);
-    column->addWidget(Closed_rb);
-    column->addWidget(Open_rb);
-
-    Calibrate_btn = new QPushButton(QString::fromUtf8("Калибровать"), panel);
-    Calibrate_btn->setObjectName(QStringLiteral("Calibrate_btn"));
+    Closed_rb = Panel->findChild<QRadioButton*>(QStringLiteral("Closed_rb"));
+    Open_rb = Panel->findChild<QRadioButton*>(QStringLiteral("Open_rb"));
+    TpsOpenClose = Panel->findChild<QButtonGroup*>(QStringLiteral("TpsOpenClose"));
+    Calibrate_btn = Panel->findChild<QPushButton*>(QStringLiteral("Calibrate_btn"));
     connect(Calibrate_btn, &QPushButton::clicked, this,
             [this] { formui::guarded([this] { Calibrate_btnClick(Calibrate_btn); }); });
-    column->addWidget(Calibrate_btn, 0, Qt::AlignLeft);
 
     TimerCalibration = new QTimer(this);
     TimerCalibration->setObjectName(QStringLiteral("TimerCalibration"));

@@ -470,14 +470,14 @@ bool TTpsPanel::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == Out1Rect && Event->type() == QEvent::MouseButtonRelease)
         Out1RectClick();
-    if ((Watched == PlusBtn || Watched == MinusBtn) && Event->isPointerEvent()) {
-        const auto* mouse = static_cast<QMouseEvent*>(Event);
-        const bool left = mouse->button() == Qt::LeftButton;
-        const bool press = Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick;
-        if (left && press && !MouseHolding && static_cast<QWidget*>(Watched)->isEnabled()) {
+    const QEvent::Type type = Event->type();
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if ((Watched == PlusBtn || Watched == MinusBtn) && (press || type == QEvent::MouseButtonRelease)
+        && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
+        if (press && !MouseHolding && static_cast<QWidget*>(Watched)->isEnabled()) {
             MouseHolding = true;
             MinusBtnMouseDown(Watched);
-        } else if (left && Event->type() == QEvent::MouseButtonRelease && MouseHolding) {
+        } else if (!press && MouseHolding) {
             releaseStepButton();
         }
     }

@@ -1,9 +1,11 @@
 // The main window's buttons, panels and toasts, driven through their controls.
 #include "app/file_frm.h"
+#include "converter/table.h"
 #include "platform/widgets/chart_base.h"
 #include "scripted_converter.h"
 #include "tabbed_form_fixture.h"
 
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -168,6 +170,44 @@ TEST_F(TabbedFormTest, TableSettingsPanelOpensBlinkingAndClosesRestoringTheButto
     EXPECT_EQ(form->TabMore_rect->fill(), platform::Shape::Fill::LinearGradient);
     EXPECT_EQ(form->TabMore_rect->fillColour(), QColor(0xFF041C51));
     EXPECT_EQ(form->TabMore_rect->fillColour2(), QColor(0xFF484F6E));
+}
+
+// The settings panel shows the design's three boxes under their captions, as plain numbers; the
+// other five boxes stay hidden with their captions and still carry their values.
+TEST_F(TabbedFormTest, TableSettingsPanelShowsTheDesignsBoxesAsPlainNumbers)
+{
+    showForm();
+    QStringList shownLabels;
+    for (QLabel* label : form->TabMore_layt->findChildren<QLabel*>())
+        if (!label->isHidden())
+            shownLabels << label->text();
+    EXPECT_EQ(shownLabels, QStringList({QStringLiteral("Сглаживание"), QStringLiteral("Переход на таб.№2"),
+                                        QStringLiteral("при значении TPS>")}));
+
+    struct Box {
+        const char* name;
+        bool shown;
+        const char* text;
+    };
+    const Box boxes[] = {
+        {"SmoothMaf_nb", true, "100"},       {"SmoothTps_nb", false, "0"},  {"SmoothRpm_nb", true, "100"},
+        {"MafTime_nb", false, "4"},          {"Treshold_nb", false, "5"},   {"EnrichmentFactor_nb", false, "0"},
+        {"EnleanmentFactor_nb", false, "50"}, {"TpsThreshold_nb", true, "255"},
+    };
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.name);
+        auto* box = child<QDoubleSpinBox>(b.name);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->isHidden(), !b.shown);
+        EXPECT_EQ(box->text(), QString::fromLatin1(b.text));
+    }
+    // The smoothing cell holds tenths: 5 shows as 0.5 and goes back as 5.
+    form->TableComp->SetCell(261, 5);
+    form->TableComp->ParametersToControls();
+    EXPECT_EQ(child<QDoubleSpinBox>("SmoothTps_nb")->text(), QStringLiteral("0.5"));
+    form->TableComp->SetCell(261, 0);
+    form->TableComp->ControlsToParameters();
+    EXPECT_EQ(form->TableComp->GetCell(261), 5);
 }
 
 TEST_F(TabbedFormTest, DefaultsButtonShowsTheNoticeSteadyThenFading)

@@ -216,10 +216,26 @@ TEST_F(TabbedFormTest, PicturesOfThePages)
     form->resize(1024, 700);
     const QString dir = testsupport::outputDir(QStringLiteral("main_window"));
     const char* const pages[] = {"connection", "tables", "log", "dashboard", "more"};
-    for (int i = 0; i < 5; ++i) {
-        form->MTabControl->setCurrentIndex(i);
-        const QString file = dir + QStringLiteral("/page%1_%2.png").arg(i).arg(QString::fromLatin1(pages[i]));
-        EXPECT_TRUE(form->grab().save(file)) << file.toStdString();
+    const char* const languages[] = {"ru", "en"};
+    for (quint8 flag : {0, 1}) {
+        form->ApplyLanguage(flag);
+        const QString language = QString::fromLatin1(languages[flag]);
+        for (int i = 0; i < 5; ++i) {
+            form->MTabControl->setCurrentIndex(i);
+            const QString file =
+                dir + QStringLiteral("/page%1_%2_%3.png").arg(i).arg(QString::fromLatin1(pages[i]), language);
+            EXPECT_TRUE(form->grab().save(file)) << file.toStdString();
+        }
+        // The setup panels of the dashboard, one at a time.
+        form->MTabControl->setCurrentIndex(3);
+        for (QWidget* panel : {form->TPS_Setup_layout, form->Oxygen_Sensor_layout, form->Corr_Setup_layout}) {
+            panel->show();
+            panel->raise();
+            platform::setOpacity(panel, 0.95);
+            const QString file = dir + QStringLiteral("/page3_%1_%2.png").arg(panel->objectName(), language);
+            EXPECT_TRUE(form->grab().save(file)) << file.toStdString();
+            panel->hide();
+        }
     }
     // The tables page with its settings panel open and a toast standing.
     form->MTabControl->setCurrentIndex(1);

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -163,14 +164,7 @@ TEST_F(StateFileTest, NumberBoxesAreSavedCutTowardZero)
 
 class LanguageTest : public TabbedFormTest {
 protected:
-    // Controls of pages still to be built stand in as plain labels.
-    void SetUp() override
-    {
-        showForm();
-        for (const auto& c : uitexts::mainCaptions(0) + uitexts::settingsCaptions(0))
-            if (!form->findChild<QWidget*>(c.ObjectName))
-                (new QLabel(form->TabItem1))->setObjectName(c.ObjectName);
-    }
+    void SetUp() override { showForm(); }
     QString textOf(const QString& name)
     {
         QWidget* w = form->findChild<QWidget*>(name);
@@ -184,10 +178,11 @@ protected:
     }
     void expectLanguage(quint8 flag)
     {
-        for (const auto& c : uitexts::mainCaptions(flag) + uitexts::settingsCaptions(flag))
+        for (const auto& c : uitexts::mainCaptions(flag) + uitexts::settingsCaptions(flag) + uitexts::ownCaptions(flag))
             EXPECT_EQ(textOf(c.ObjectName), c.Text) << c.ObjectName.toStdString();
         for (const auto& c : uitexts::settingsComboItems(flag)) {
             auto* box = form->findChild<QComboBox*>(c.ObjectName);
+            ASSERT_NE(box, nullptr) << c.ObjectName.toStdString();
             QStringList items;
             for (int i = 0; i < box->count(); ++i)
                 items << box->itemText(i);
@@ -197,6 +192,42 @@ protected:
         EXPECT_EQ(DefaultsText, uitexts::defaultsText(flag));
     }
 };
+
+// Every control the caption tables name is one of the window's own, of its kind, and hidden
+// exactly where the window keeps it hidden.
+TEST_F(LanguageTest, EveryCaptionedControlExists)
+{
+    using K = uitexts::ControlKind;
+    for (const uitexts::CaptionedControl& c : uitexts::captionedControls()) {
+        SCOPED_TRACE(c.ObjectName.toStdString());
+        const QList<QWidget*> found = form->findChildren<QWidget*>(c.ObjectName);
+        ASSERT_EQ(found.size(), 1);
+        QWidget* w = found.first();
+        switch (c.Kind) {
+        case K::Text:
+            EXPECT_NE(qobject_cast<platform::Shape*>(w), nullptr);
+            break;
+        case K::SpeedButton:
+            EXPECT_NE(qobject_cast<QToolButton*>(w), nullptr);
+            break;
+        case K::RadioButton:
+            EXPECT_NE(qobject_cast<QRadioButton*>(w), nullptr);
+            break;
+        case K::Label:
+            EXPECT_NE(qobject_cast<QLabel*>(w), nullptr);
+            break;
+        case K::Button:
+            EXPECT_NE(qobject_cast<QPushButton*>(w), nullptr);
+            break;
+        case K::ComboBox:
+            EXPECT_NE(qobject_cast<QComboBox*>(w), nullptr);
+            break;
+        }
+        // The start-up also hides the storage button.
+        const bool hidden = c.DesignHidden || c.ObjectName == QLatin1String("ButtonStorageManagement");
+        EXPECT_EQ(w->isHidden(), hidden);
+    }
+}
 
 TEST_F(LanguageTest, SwitchingThereAndBackRestoresEveryCaption)
 {
@@ -211,6 +242,24 @@ TEST_F(LanguageTest, SwitchingThereAndBackRestoresEveryCaption)
     EXPECT_EQ(tpsSetup->currentIndex(), 1);
     EXPECT_EQ(tpsSetup->currentText(), QStringLiteral("Volts V"));
     EXPECT_EQ(textOf(QStringLiteral("OsType_lbl")), QStringLiteral("Type "));
+}
+
+// The language button switches every caption, whichever page is shown; the connection page's
+// title is the design's Bt_txt.
+TEST_F(LanguageTest, TheLanguageButtonSwitchesEveryCaption)
+{
+    auto* title = form->findChild<QWidget*>(QStringLiteral("BtTop_rect"))->findChild<platform::Shape*>(QStringLiteral("Bt_txt"));
+    ASSERT_NE(title, nullptr);
+    form->MTabControl->setCurrentIndex(2);
+    click("RoundRect1");
+    ASSERT_TRUE(settle([&] { return form->LanguageFlag == 1; }));
+    expectLanguage(1);
+    EXPECT_EQ(title->text(), QStringLiteral("Bluetooth devices"));
+    form->MTabControl->setCurrentIndex(4);
+    click("RoundRect1");
+    ASSERT_TRUE(settle([&] { return form->LanguageFlag == 0; }));
+    expectLanguage(0);
+    EXPECT_EQ(title->text().toStdString(), "Bluetooth устройства");
 }
 
 TEST_F(LanguageTest, AnyOtherFlagIsRussianWithoutHotKeyHelp)

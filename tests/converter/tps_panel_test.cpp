@@ -223,6 +223,7 @@ TEST_F(PanelOnSimulatedConverter, HoldGoesOnWhenThePointerSlidesOffTheButton)
         sim.converter->clearWrites();
         send(plus, QEvent::MouseButtonPress, on, Qt::LeftButton, Qt::LeftButton);
         EXPECT_TRUE(panel.TimerPlusMinusButtons->isActive());
+        panel.TimerPlusMinusButtons->setInterval(3600 * 1000);  // the test ticks, not the clock
         send(plus, QEvent::MouseMove, off, Qt::NoButton, Qt::LeftButton);
         QCoreApplication::processEvents();
         EXPECT_TRUE(panel.TimerPlusMinusButtons->isActive()) << "still held";

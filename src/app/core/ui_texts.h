@@ -25,16 +25,32 @@ struct FileDialogTexts {
     QString Cancel;
 };
 
+// What kind of control a caption belongs to.
+enum class ControlKind { Text, SpeedButton, RadioButton, Label, Button, ComboBox };
+
+struct CaptionedControl {
+    QString ObjectName;
+    ControlKind Kind;
+    bool DesignHidden;  // the window keeps it hidden
+};
+
 // The captions of the tab pages and the TPS setup radio buttons.
 QList<Caption> mainCaptions(quint8 flag);
 // The captions of the settings panels and the dashboard.
 QList<Caption> settingsCaptions(quint8 flag);
 // The translated item lists of the settings panels' combo boxes.
 QList<ComboItems> settingsComboItems(quint8 flag);
+// Every control the three lists above name, in their order, with its kind.
+QList<CaptionedControl> captionedControls();
+bool designHidden(const QString& objectName);
+// The captions this program adds under button pictures and over pages.
+QList<Caption> ownCaptions(quint8 flag);
 // The hot-key help, one entry per memo line.
 QStringList hotKeyLines(quint8 flag);
 // The notice of the Defaults button.
 QString defaultsText(quint8 flag);
+// The notice when the connection timer finds the link down.
+QString linkLostText(quint8 flag);
 // The file browser's mode captions and its Cancel button.
 FileDialogTexts fileDialogTexts(quint8 flag);
 

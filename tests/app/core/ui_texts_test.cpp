@@ -24,6 +24,14 @@ TEST(UiTexts, EveryControlHasBothLanguagesVerbatim)
     // 37 controls: 35 captions and two combo boxes.
     EXPECT_EQ(uitexts::settingsCaptions(0).size() + uitexts::settingsComboItems(0).size(), 37);
     EXPECT_EQ(russian.keys(), english.keys());
+    // Each control once, every one of both tables and the two combo boxes.
+    QStringList names;
+    for (const auto& c : uitexts::captionedControls())
+        names << c.ObjectName;
+    EXPECT_EQ(names.size(), 9 + 37);
+    EXPECT_EQ(names.removeDuplicates(), 0);
+    for (const QString& name : russian.keys())
+        EXPECT_TRUE(names.contains(name)) << name.toStdString();
 
     struct Case {
         const char* control;
@@ -81,6 +89,8 @@ TEST(UiTexts, OtherFlagValuesReadAsRussian)
 {
     EXPECT_EQ(uitexts::defaultsText(1), QStringLiteral("Defaults"));
     EXPECT_EQ(uitexts::defaultsText(7).toStdString(), "Значения по умолчанию");
+    EXPECT_EQ(uitexts::linkLostText(1), QStringLiteral("Converter is not connected"));
+    EXPECT_EQ(uitexts::linkLostText(3).toStdString(), "Конвертер не подключен");
     EXPECT_EQ(byName(uitexts::mainCaptions(7)), byName(uitexts::mainCaptions(0)));
     const auto en = uitexts::fileDialogTexts(1);
     EXPECT_EQ(en.Open, QStringLiteral("Open File:"));
