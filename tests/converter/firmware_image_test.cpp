@@ -1,6 +1,7 @@
 // The firmware file read as the converter's image, the checks before anything is sent, and the
 // rules of the block exchange.
 #include "converter/firmware_image.h"
+#include "test_support.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -10,13 +11,7 @@ using Outcome = firmware::FirmwareBlocks::Outcome;
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(static_cast<char>(v));
-    return b;
-}
+using testsupport::bytes;
 
 TEST(EncText, ReadsAsTwoDigitHexConversions)
 {

@@ -13,13 +13,7 @@
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(static_cast<char>(v));
-    return b;
-}
+using testsupport::bytes;
 
 // Blocks of 100, 100 and 50 bytes.
 const QByteArray kBlocks[] = {

@@ -2,18 +2,13 @@
 // and the simulated converter answering every command as the program relies on.
 #include "link/protocol.h"
 #include "sim/sim_link.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(static_cast<char>(v));
-    return b;
-}
+using testsupport::bytes;
 
 quint8 crcOf(const QByteArray& b)
 {
