@@ -42,7 +42,7 @@ void SimSocket::requireOpen() const
     if (closed_ || connection_ == 0)
         throw platform::EBluetoothSocketException(QStringLiteral("Socket is closed"));
     if (device_->converter->linkBroken(connection_))
-        throw platform::EBluetoothSocketException(QStringLiteral("Connection reset by peer"));
+        throw platform::EBluetoothSocketException(device_->converter->brokenText());
 }
 
 void SimSocket::SendData(const QByteArray& Data)
@@ -64,7 +64,11 @@ SimBluetooth::SimBluetooth(std::shared_ptr<platform::TBluetoothSocket> socket) :
 std::shared_ptr<SimDevice> SimBluetooth::addDevice(const QString& name, const QString& address,
                                                    std::shared_ptr<SimConverter> converter)
 {
-    auto device = std::make_shared<SimDevice>(name, address, std::move(converter));
+    return addDevice(std::make_shared<SimDevice>(name, address, std::move(converter)));
+}
+
+std::shared_ptr<SimDevice> SimBluetooth::addDevice(std::shared_ptr<SimDevice> device)
+{
     devices_->push_back(device);
     return device;
 }

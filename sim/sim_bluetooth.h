@@ -51,6 +51,7 @@ public:
     // Adds a paired device talking to `converter`.
     std::shared_ptr<SimDevice> addDevice(const QString& name, const QString& address,
                                          std::shared_ptr<SimConverter> converter);
+    std::shared_ptr<SimDevice> addDevice(std::shared_ptr<SimDevice> device);
     // Nothing paired any more.
     void removeDevices() { devices_->clear(); }
 

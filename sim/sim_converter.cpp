@@ -47,6 +47,8 @@ QByteArray SimConverter::frameOf(const std::array<quint16, 8>& words)
 quint64 SimConverter::connect(qint64 nowMs)
 {
     std::lock_guard lock(mutex_);
+    if (nowMs < awayUntilMs_)
+        throw platform::EBluetoothSocketException(QStringLiteral("Connection refused"));
     ++connection_;
     broken_ = false;
     output_.clear();
@@ -63,10 +65,28 @@ bool SimConverter::linkBroken(quint64 connection) const
     return broken_ || connection != connection_;
 }
 
-void SimConverter::breakLink()
+void SimConverter::breakLink(LinkDrop how, qint64 now)
 {
     broken_ = true;
+    brokenHow_ = how;
     output_.clear();
+    awayUntilMs_ = now + std::max<qint64>(faults_.awayAfterDropMs, 0);
+}
+
+void SimConverter::dropLink(LinkDrop how, qint64 nowMs)
+{
+    {
+        std::lock_guard lock(mutex_);
+        breakLink(how, nowMs);
+    }
+    changed_.notify_all();
+}
+
+QString SimConverter::brokenText() const
+{
+    std::lock_guard lock(mutex_);
+    return brokenHow_ == LinkDrop::Closed ? QStringLiteral("Connection closed by the device")
+                                          : QStringLiteral("Connection reset by peer");
 }
 
 void SimConverter::hostWrite(const QByteArray& bytes, qint64 nowMs)
@@ -86,7 +106,7 @@ void SimConverter::hostWrite(const QByteArray& bytes, qint64 nowMs)
             take(static_cast<quint8>(bytes[i]), bytes.size() - i, nowMs);
             if (faults_.dropLinkAfterBytes > 0 && --faults_.dropLinkAfterBytes == 0) {
                 faults_.dropLinkAfterBytes = -1;
-                breakLink();
+                breakLink(faults_.linkDrop, nowMs);
             }
         }
     }
@@ -158,7 +178,7 @@ void SimConverter::command(char letter, qint64 now)
     afterStop_ = letter == 's';
     if (!faults_.dropLinkAtCommand.isEmpty() && faults_.dropLinkAtCommand == QByteArrayLiteral("fiu") + letter) {
         faults_.dropLinkAtCommand.clear();
-        breakLink();
+        breakLink(faults_.linkDrop, now);
         return;
     }
     auto expectPayload = [this](int length) {
@@ -199,7 +219,7 @@ void SimConverter::command(char letter, qint64 now)
     case 'k':  // after the stop word: reference-input switch, then the converter restarts; alone: reset
         if (afterStop) {
             referenceSignal_ = !referenceSignal_;
-            breakLink();
+            breakLink(LinkDrop::Closed, now);
         } else {
             adjust(Adjustment::Reset);
         }
@@ -284,7 +304,8 @@ void SimConverter::emitFramesDue(qint64 now)
     for (;;) {
         const qint64 n = framesSent_;
         const qint64 due = streamStartMs_ + (n + 1) * kFramePeriodMs;
-        if (due > now || (faults_.silentAfterFrames >= 0 && n >= faults_.silentAfterFrames))
+        if (due > now || (faults_.silentAfterFrames >= 0 && n >= faults_.silentAfterFrames)
+            || (faults_.dropLinkAfterFrames >= 0 && n >= faults_.dropLinkAfterFrames))
             return;
         QByteArray frame = liveFrame(n);
         const bool corrupt = (faults_.corruptCrcEvery > 0 && (n + 1) % faults_.corruptCrcEvery == 0)
@@ -324,7 +345,8 @@ std::optional<qint64> SimConverter::nextArrivalLocked() const
     if (!output_.empty())
         return output_.front().first;
     const bool framesComing = streaming_ && !faults_.silent
-        && (faults_.silentAfterFrames < 0 || framesSent_ < faults_.silentAfterFrames);
+        && (faults_.silentAfterFrames < 0 || framesSent_ < faults_.silentAfterFrames)
+        && (faults_.dropLinkAfterFrames < 0 || framesSent_ < faults_.dropLinkAfterFrames);
     if (framesComing)
         return streamStartMs_ + (framesSent_ + 1) * kFramePeriodMs;
     return std::nullopt;
@@ -344,9 +366,17 @@ QByteArray SimConverter::receive(quint64 connection, qint32 timeoutMs, const std
     for (;;) {
         if (closed)
             throw platform::EBluetoothSocketException(QStringLiteral("Socket is closed"));
-        if (broken_ || connection != connection_)
-            throw platform::EBluetoothSocketException(QStringLiteral("Connection reset by peer"));
         const qint64 now = clock.nowMs();
+        // The link breaks once the host has taken the last frame the script allows.
+        if (!broken_ && faults_.dropLinkAfterFrames >= 0 && framesSent_ >= faults_.dropLinkAfterFrames
+            && output_.empty()) {
+            faults_.dropLinkAfterFrames = -1;
+            breakLink(faults_.linkDrop, now);
+        }
+        if (broken_ || connection != connection_)
+            throw platform::EBluetoothSocketException(broken_ && brokenHow_ == LinkDrop::Closed
+                                                          ? QStringLiteral("Connection closed by the device")
+                                                          : QStringLiteral("Connection reset by peer"));
         QByteArray due = takeDueLocked(now);
         if (!due.isEmpty() || now >= deadline)
             return due;

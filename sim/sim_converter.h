@@ -19,6 +19,10 @@ namespace sim {
 
 enum class EchoFault { None, Wrong, Missing };
 
+// How the converter's side of a broken link looks to the host: a reset connection, or one that
+// the converter closed (end of stream).
+enum class LinkDrop { Reset, Closed };
+
 // What the converter does wrong. Set it before the exchange it is meant for.
 struct FaultScript {
     bool silent = false;             // answers nothing (live frames included)
@@ -41,6 +45,9 @@ struct FaultScript {
     int silentFromBlock = -1;        // firmware block i and every later one get no answer
     qint64 dropLinkAfterBytes = -1;  // the link breaks once the host has sent this many more bytes
     QByteArray dropLinkAtCommand;    // ... or when this word arrives (e.g. "fiur")
+    int dropLinkAfterFrames = -1;    // ... or once the host has taken this many live frames
+    LinkDrop linkDrop = LinkDrop::Reset;  // how the link breaks
+    qint64 awayAfterDropMs = 0;      // after a break, connections are refused this long (switched off)
 };
 
 // The one-shot commands that change the converter's parameters.
@@ -55,7 +62,8 @@ public:
 
     SimConverter();
 
-    // Host side. A new connection drops what the previous one left in flight.
+    // Host side. A new connection drops what the previous one left in flight. Raises
+    // EBluetoothSocketException while the converter is away after a break.
     quint64 connect(qint64 nowMs);
     bool linkBroken(quint64 connection) const;
     void hostWrite(const QByteArray& bytes, qint64 nowMs);
@@ -69,6 +77,10 @@ public:
     QByteArray receive(quint64 connection, qint32 timeoutMs, const std::atomic<bool>& closed);
     // Wakes receivers, e.g. after their socket was closed.
     void wake();
+    // Breaks the current connection now, as the fault script would. The text a socket on the
+    // broken connection raises follows `how`.
+    void dropLink(LinkDrop how, qint64 nowMs);
+    QString brokenText() const;
 
     // Set-up and inspection for tests.
     FaultScript& faults() { return faults_; }
@@ -102,7 +114,7 @@ private:
     void reply(const QByteArray& bytes, qint64 now);
     void queue(const QByteArray& bytes, qint64 at, qint64 spacing);
     void emitFramesDue(qint64 now);
-    void breakLink();
+    void breakLink(LinkDrop how, qint64 now);
     void adjust(Adjustment what);
     QByteArray takeDueLocked(qint64 now);
     std::optional<qint64> nextArrivalLocked() const;
@@ -117,6 +129,8 @@ private:
     std::deque<std::pair<qint64, char>> output_;
     quint64 connection_ = 0;
     bool broken_ = false;
+    LinkDrop brokenHow_ = LinkDrop::Reset;
+    qint64 awayUntilMs_ = 0;
 
     State state_ = State::Word;
     QByteArray word_;

@@ -50,27 +50,32 @@ int listenUnixSocket(const QString& path)
     return fd;
 }
 
-void serveConnection(int fd, SimConverter& converter, const std::atomic<bool>& stop)
+ServeEnd serveConnection(int fd, SimConverter& converter, const std::atomic<bool>& stop, std::atomic<bool>* drop)
 {
     platform::Clock& clock = platform::clock();
     const quint64 connection = converter.connect(clock.nowMs());
     while (!stop) {
+        if (drop && drop->exchange(false))
+            converter.dropLink(LinkDrop::Closed, clock.nowMs());
         const auto next = converter.nextArrival();
         const qint64 untilNext = next ? std::max<qint64>(*next - clock.nowMs(), 0) : kIdlePollMs;
         pollfd pfd{fd, POLLIN, 0};
         const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<qint64>(untilNext, kIdlePollMs)));
         if (ready < 0 && errno != EINTR)
-            return;
+            return ServeEnd::PeerLeft;
         if (ready > 0) {
             char buffer[4096];
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0)
-                return;
+                return ServeEnd::PeerLeft;
             converter.hostWrite(QByteArray(buffer, n), clock.nowMs());
         }
-        if (converter.linkBroken(connection) || !sendAll(fd, converter.takeDue(clock.nowMs())))
-            return;
+        if (converter.linkBroken(connection))
+            return ServeEnd::LinkBroken;
+        if (!sendAll(fd, converter.takeDue(clock.nowMs())))
+            return ServeEnd::PeerLeft;
     }
+    return ServeEnd::Stopped;
 }
 
 }  // namespace sim

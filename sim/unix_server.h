@@ -10,8 +10,12 @@ namespace sim {
 // A listening Unix socket at `path` (a stale socket file there is replaced); raises platform::Exception.
 int listenUnixSocket(const QString& path);
 
-// Serves `converter` on the connected descriptor until the peer leaves, the fault script breaks
-// the link, or `stop` is set. Does not close the descriptor.
-void serveConnection(int fd, SimConverter& converter, const std::atomic<bool>& stop);
+enum class ServeEnd { PeerLeft, LinkBroken, Stopped };
+
+// Serves `converter` on the connected descriptor until the peer leaves, the link breaks (by the
+// fault script, or because `drop` was set: the converter drops its side, which the caller then
+// closes), or `stop` is set. Does not close the descriptor.
+ServeEnd serveConnection(int fd, SimConverter& converter, const std::atomic<bool>& stop,
+                         std::atomic<bool>* drop = nullptr);
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -120,6 +121,19 @@ platform::Shape* bar(QWidget* parent, const QString& name)
     auto* s = new platform::Shape(parent, name);
     s->setFill(platform::Shape::Fill::LinearGradient, kBarTop, kBarBottom);
     return s;
+}
+
+void BluetoothMark::paintEvent(QPaintEvent* event)
+{
+    platform::Shape::paintEvent(event);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal side = qMin(width(), height()) * 0.7;
+    const QRectF box(QPointF(width() - side, height() - side) / 2, QSizeF(side, side));
+    auto at = [&](qreal x, qreal y) { return box.topLeft() + QPointF(x * side, y * side); };
+    const QPointF rune[] = {at(0.25, 0.3), at(0.75, 0.7), at(0.5, 0.92), at(0.5, 0.08), at(0.75, 0.3), at(0.25, 0.7)};
+    p.setPen(QPen(textColour(), qMax<qreal>(2, side * 0.09), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(rune, 6);
 }
 
 platform::Shape* toolBar(QWidget* parent, const QString& name, QBoxLayout*& row)

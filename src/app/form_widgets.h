@@ -72,6 +72,15 @@ public:
 platform::Shape* textShape(QWidget* parent, const QString& name, const QString& text, int tag = 0);
 // A bar across a page (top bar, tool bar, bottom bar) with the bar gradient.
 platform::Shape* bar(QWidget* parent, const QString& name);
+// The Bluetooth picture: the rune drawn as lines over the shape's fill, so it needs no font.
+class BluetoothMark : public platform::Shape {
+public:
+    using platform::Shape::Shape;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // A chart's tool bar: a bar with a row whose buttons go before its trailing stretch.
 platform::Shape* toolBar(QWidget* parent, const QString& name, QBoxLayout*& row);
 // A panel laid over a page: hidden, opacity 0, dark rounded background.

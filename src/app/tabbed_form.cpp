@@ -172,7 +172,7 @@ void TTabbedForm::INIT()
         Broadcaster = new TTovixBroadcaster();  // lives until the program ends
         Broadcaster->Subscribe(this);
         BtMethod = std::make_unique<TBTMethod>(Broadcaster);
-        BtMethod->DeviceTest = TBTMethod::TDeviceTest{};
+        BtMethod->DeviceTest = TBtTestDeviceIDAndConnectionStruct{};
         BtMethod->DeviceTest.SetVersionReplyExpected(3);
         for (qint32 code : {0, 3, 4, 4})
             BtMethod->AddAcceptedDeviceCode(code);

@@ -8,6 +8,7 @@
 #include "link/rxtx.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -35,31 +36,42 @@ void TTabbedForm::buildConnectionIndicator()
 {
     auto* grid = qobject_cast<QGridLayout*>(centralWidget()->layout());
 
-    BtAniRect = new platform::Shape(centralWidget(), QStringLiteral("BtAniRect"));
+    // The countdown and the Bluetooth picture stand at the right end of the pages' top bars,
+    // where no page has controls, so they cover neither the connection log nor a page's work.
+    auto* badge = new QWidget(centralWidget());
+    badge->setObjectName(QStringLiteral("ConnectionBadge"));
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* row = new QHBoxLayout(badge);
+    row->setContentsMargins(0, 6, 10, 0);
+    row->setSpacing(8);
+
+    BtAniRect = new formui::BluetoothMark(badge, QStringLiteral("BtAniRect"));
     BtAniRect->setFill(platform::Shape::Fill::Solid, QColor::fromRgba(0x80303848));
-    BtAniRect->setCornerRadius(24);
-    BtAniRect->setPicture(QStringLiteral("ᛒ"));
-    BtAniRect->setFixedSize(220, 220);
+    BtAniRect->setCornerRadius(12);
+    BtAniRect->setFixedSize(52, 52);
     BtAniRect->setHitTest(false);
     BtAniRect->hide();
-    grid->addWidget(BtAniRect, 0, 0, Qt::AlignCenter);
+    row->addWidget(BtAniRect);
 
-    BtAniIndicator = new platform::Shape(centralWidget(), QStringLiteral("BtAniIndicator"));
-    BtAniIndicator->setStroke(QColor(0xFF3D6FD6), 4);
-    BtAniIndicator->setCornerRadius(48);
-    BtAniIndicator->setFixedSize(96, 96);
+    BtAniIndicator = new platform::Shape(badge, QStringLiteral("BtAniIndicator"));
+    BtAniIndicator->setFill(platform::Shape::Fill::Solid, QColor::fromRgba(0xC0182030));
+    BtAniIndicator->setStroke(QColor(0xFF3D6FD6), 3);
+    BtAniIndicator->setCornerRadius(26);
+    BtAniIndicator->setFixedSize(72, 52);
     BtAniIndicator->setHitTest(false);
     BtAniIndicator->hide();
     auto* box = new QVBoxLayout(BtAniIndicator);
+    box->setContentsMargins(2, 2, 2, 2);
     BtTime_lbl = new QLabel(QString::number(kCountdownSeconds), BtAniIndicator);
     BtTime_lbl->setObjectName(QStringLiteral("BtTime_lbl"));
     BtTime_lbl->setAlignment(Qt::AlignCenter);
     QFont font = BtTime_lbl->font();
-    font.setPointSize(24);
+    font.setPointSize(16);
     font.setBold(true);
     BtTime_lbl->setFont(font);
     box->addWidget(BtTime_lbl);
-    grid->addWidget(BtAniIndicator, 0, 0, Qt::AlignCenter);
+    row->addWidget(BtAniIndicator);
+    grid->addWidget(badge, 0, 0, Qt::AlignRight | Qt::AlignTop);
     ToastLayout->raise();
 
     TimerBT = new QTimer(this);
@@ -152,7 +164,7 @@ void TTabbedForm::TimerBTTimer()
     }
     if (LinkWasUp) {
         try {
-            ToastMessage_Off(QString());
+            ToastMessage_Off(LinkLostText);
             SoundPlayer().Play(QStringLiteral("Sound/Bad.mp3"));
             RxTx->ConverterConnected = BtMethod->Connected.load();
             LinkWasUp = false;

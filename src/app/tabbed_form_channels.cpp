@@ -55,7 +55,7 @@ void TTabbedForm::buildChannelButtons(QWidget* parent)
         row->addWidget(ChannelRects[i]);
 
         MultimeterImages[i] = new platform::Shape(MultimeterRectangle, QString::fromLatin1(images[i]));
-        MultimeterImages[i]->setPicture(QStringLiteral("⎍"));
+        MultimeterImages[i]->setPicture(QStringLiteral("Ω"));
         MultimeterImages[i]->setText(QString::fromLatin1(captions[i]));
         meter->addWidget(MultimeterImages[i], 0, 0);
     }

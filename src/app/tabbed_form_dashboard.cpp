@@ -171,7 +171,8 @@ QWidget* TTabbedForm::buildDashboardPage()
 
     auto* left = new QVBoxLayout();
     left->addWidget(formui::captioned<QLabel>(body, "Out_lbl"));
-    left->addWidget(buildTpsPanel(body));
+    // The panel takes the column's height, so its chart grows with the window.
+    left->addWidget(buildTpsPanel(body), 1);
     buildCorrectionCaptions(body, left);
 
     buildChannelButtons(body);
@@ -195,7 +196,6 @@ QWidget* TTabbedForm::buildDashboardPage()
     TrackBarMafKon->setObjectName(QStringLiteral("TrackBarMafKon"));
     TrackBarMafKon->setValue(254);
     left->addWidget(Borders_rect);
-    left->addStretch(1);
     DashBodyLayout->addLayout(left, 2);
 
     DashChart_rect = new platform::Shape(body, QStringLiteral("DashChart_rect"));
@@ -267,6 +267,11 @@ QWidget* TTabbedForm::buildDashboardPage()
     StringGrid2 = new QTableWidget(100, 15, o2Setup);
     StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
     StringGrid2->setMinimumSize(393, 217);
+    // The numbers are drawn black: the cells are white, as in the design.
+    QPalette gridColours = StringGrid2->palette();
+    gridColours.setColor(QPalette::Base, Qt::white);
+    gridColours.setColor(QPalette::Text, Qt::black);
+    StringGrid2->setPalette(gridColours);
     o2Column->addWidget(StringGrid2);
     o2Column->addWidget(formui::captioned<QPushButton>(o2Setup, "FillO2RefGrid_btn"), 0, Qt::AlignLeft);
     OsTest_btn = formui::captioned<QPushButton>(o2Setup, "OsTest_btn");

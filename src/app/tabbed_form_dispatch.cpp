@@ -47,20 +47,25 @@ void lockParameterControls(TTabbedForm& form, bool locked)
     setEnabled(form, {"ComboBoxO2"}, !locked);
 }
 
-// An output strip: solid in its colour or without fill; the colour is kept for the next fill.
+// An output strip: solid in its colour with dark text, or without fill, outlined in its colour
+// with light text, so its texts stay readable on the dark page. The colour is kept for the next
+// fill; the style is set only when it changes, not at every frame.
 void setStripFill(QFrame* strip, bool solid, std::optional<quint32> colour)
 {
     if (colour)
         strip->setProperty("fillColour", *colour);
     const QColor c = QColor::fromRgba(strip->property("fillColour").toUInt());
     strip->setProperty("fillSolid", solid);
-    strip->setStyleSheet(solid ? QStringLiteral("QFrame#%1 { background-color: rgba(%2, %3, %4, %5); }")
-                                     .arg(strip->objectName())
-                                     .arg(c.red())
-                                     .arg(c.green())
-                                     .arg(c.blue())
-                                     .arg(c.alpha())
-                               : QStringLiteral("QFrame#%1 { background-color: transparent; }").arg(strip->objectName()));
+    const QString rgba = QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+    const QString name = strip->objectName();
+    const QString style =
+        solid ? QStringLiteral("QFrame#%1 { background-color: %2; } #%1 QLabel, #%1 QRadioButton { color: black; }")
+                    .arg(name, rgba)
+              : QStringLiteral("QFrame#%1 { background-color: transparent; border: 2px solid %2; }"
+                               " #%1 QLabel, #%1 QRadioButton { color: #E6E6E6; }")
+                    .arg(name, rgba);
+    if (strip->styleSheet() != style)
+        strip->setStyleSheet(style);
 }
 
 void showLiveData(TTabbedForm& form, const TLiveDataMessage& m)
@@ -103,7 +108,7 @@ void converterConnected(TTabbedForm& form)
     form.RxTx->ConverterConnected = true;
     form.TableComp->SetRxTx(form.RxTx.get());
     form.TpsControls->OfferOnlyMine();
-    const TBTMethod::TDeviceTest& test = form.BtMethod->DeviceTest;
+    const TBtTestDeviceIDAndConnectionStruct& test = form.BtMethod->DeviceTest;
     if (!dr::versionAccepted(test.VersionReplyReceived, test.VersionReplyExpected, test.VersionReply)) {
         // Refused: said in the connection log, the dashboard's commands stay locked.
         form.TextConnection->setPlainText(

@@ -47,13 +47,13 @@ QWidget* TTabbedForm::buildLogPage()
     legendBox->addWidget(Log_VScrlBox);
     legendColumn->addWidget(legendBack);
     stack->addWidget(LogSetup_layt, 0, 0, Qt::AlignLeft);
-    f.body->addLayout(stack, 1);
+    f.body->addLayout(stack, 2);
 
     ChartO2 = new platform::ChartBase(f.page, QStringLiteral("ChartO2"));
-    ChartO2->setFixedHeight(200);
+    ChartO2->setMinimumHeight(150);  // a third of the charts, growing with the page
     ChartO2->setZoomEnabled(false);
     ChartO2->setScrollEnabled(false);  // it follows the log chart
-    f.body->addWidget(ChartO2);
+    f.body->addWidget(ChartO2, 1);
     return f.page;
 }
 

@@ -132,7 +132,7 @@ bool LoadProgramState(TTabbedForm* Form, const QString& FileName)
         c.TpsMax->setText(QStringLiteral("Max=") + QString::number(s.Grid.TpsMax));
     }
     if (d.has(F::RememberedAddress))
-        Form->BtMethod->RememberedAddress = s.RememberedAddress;
+        Form->BtMethod->SetRememberedAddress(s.RememberedAddress);
     if (d.has(F::WorkFolder))
         Form->WorkFolder = s.WorkFolder;
     if (d.has(F::CellIndexA))
@@ -169,7 +169,7 @@ void SaveProgramState(TTabbedForm* Form, const QString& FileName)
     s.O2Offset = number(c.O2Offset);
     s.DashChartShown = Form->DashChart->isHidden() ? 0 : 1;
     s.Grid = Form->RefGrid->Block();
-    s.RememberedAddress = Form->BtMethod->RememberedAddress;
+    s.RememberedAddress = Form->BtMethod->RememberedAddress();
     s.WorkFolder = Form->WorkFolder;
     s.CellIndexA = Form->CellIndexA;
     s.CellIndexB = Form->CellIndexB;

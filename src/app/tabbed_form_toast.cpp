@@ -43,6 +43,8 @@ void TTabbedForm::ToastMessage_On(const QString& Text)
     platform::post(this, [this, Text] {
         ToastLayout->show();
         ToastLayout->setFixedWidth(centralWidget()->width());
+        // Placed now, centred, not at the next layout pass: the repaint below shows it.
+        centralWidget()->layout()->activate();
         ToastAnimation->stop();
         platform::setOpacity(ToastLayout, 1);
         MsgText->setText(Text);

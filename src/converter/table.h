@@ -69,10 +69,12 @@ public:
     // makes calls it; code that changes TpsParams directly calls it after.
     void TpsParamsChanged() const;
 
-    // "fiusfiur": the converter's 17 values into TpsParams (UI thread; waits for the reply).
-    // True when a full reply was taken.
+    // "fiusfiur": the converter's 17 values into TpsParams (UI thread; waits for the reply,
+    // serving the window meanwhile). Refused while another user holds the link. True when a
+    // full reply was taken.
     bool ReadFromConverter();
-    // Starts the verified write of a snapshot of TpsParams on a worker thread.
+    // Starts the verified write of a snapshot of TpsParams on a worker thread, which holds the
+    // link until it ends. Refused while another user holds the link.
     void WriteToConverter();
     bool WriteRunning() const { return Writing.load(); }
     // "fiub" with the whole set, without the connected test; link errors are dropped. While a
@@ -114,7 +116,6 @@ private:
     void SetupChart(QCustomPlot* Chart, const QString& SeriesName, quint32 SeriesColour);
     void ShowProgress(const QString& Text) const;
     void ShowDone(const QString& Text) const;
-    bool RefuseWhileWriting() const;
     void SendUpdate(const QByteArray& Payload);
     // Called by the write thread as its last act: lets the UI's link users in again.
     void FinishWrite();

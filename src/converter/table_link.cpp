@@ -5,6 +5,7 @@
 #include "link/rxtx.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/ui_dispatch.h"
 
 namespace {
 
@@ -13,16 +14,19 @@ QString notConnectedText()
     return QStringLiteral("Converter is not connected");
 }
 
-}  // namespace
-
-bool Table::RefuseWhileWriting() const
+QString writingText()
 {
-    if (!Writing)
-        return false;
-    platform::showMessage(QString::fromUtf8("Идет запись параметров в конвертер, подождите/"
-                                            "The parameters are being written to the converter, please wait"));
-    return true;
+    return QString::fromUtf8("Идет запись параметров в конвертер, подождите/"
+                             "The parameters are being written to the converter, please wait");
 }
+
+QString readingText()
+{
+    return QString::fromUtf8("Идет чтение параметров из конвертера, подождите/"
+                             "The parameters are being read from the converter, please wait");
+}
+
+}  // namespace
 
 bool Table::ReadFromConverter()
 {
@@ -30,20 +34,22 @@ bool Table::ReadFromConverter()
         platform::showMessage(notConnectedText());
         return false;
     }
-    if (!RxTx->LinkFree) {
-        platform::showMessage(QStringLiteral("Waiting  for a dataloger's stop.\nPlease try again.\n\n") +
-                              QString::fromUtf8("Ждем остановки даталогера\n Пожалуйста попробуйте еще раз"));
+    const TLinkLease lease = RxTx->TryAcquire(readingText());
+    if (!lease) {
+        platform::showMessage(RxTx->BusyText());
         return false;
     }
-    if (RefuseWhileWriting())
-        return false;
     bool taken = false;
     try {
         ShowProgress(QString::fromUtf8("Считываю/Reading..."));
-        RxTx->Purge();
-        RxTx->Write(QByteArray(protocol::kReadParameters));
         QByteArray reply(protocol::kParameterBytes, '\0');
-        if (RxTx->Read(reply.data(), reply.size()) < reply.size())
+        qint32 received = 0;
+        platform::runServed([&] {
+            RxTx->Purge();
+            RxTx->Write(QByteArray(protocol::kReadParameters));
+            received = RxTx->Read(reply.data(), reply.size());
+        });
+        if (received < reply.size())
             throw platform::Exception(QString::fromUtf8("Обновите прошивку!/Please update firmware!"));
         TpsParams = protocol::decodeParameters(reply);
         taken = true;
@@ -61,10 +67,13 @@ void Table::WriteToConverter()
         platform::showMessage(notConnectedText());
         return;
     }
-    if (RefuseWhileWriting())
+    TLinkLease lease = RxTx->TryAcquire(writingText());
+    if (!lease) {
+        platform::showMessage(RxTx->BusyText());
         return;
+    }
     Writing = true;
-    WriteThread = std::make_unique<TWriteTabToConverterThread>(RxTx, this, TpsParams);
+    WriteThread = std::make_unique<TWriteTabToConverterThread>(RxTx, this, TpsParams, std::move(lease));
     WriteThread->Start();
 }
 

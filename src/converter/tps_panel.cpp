@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -38,6 +39,8 @@ QFrame* strip(const char* name, const char* fill, QWidget* parent)
     auto* frame = new QFrame(parent);
     frame->setObjectName(QLatin1String(name));
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; }").arg(QLatin1String(name), QLatin1String(fill)));
+    // The live display fills the strip in this colour or leaves it empty.
+    frame->setProperty("fillColour", QColor(QLatin1String(fill)).rgba());
     return frame;
 }
 

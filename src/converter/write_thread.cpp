@@ -1,7 +1,6 @@
 #include "converter/write_thread.h"
 
 #include "converter/table.h"
-#include "link/rxtx.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/ui_dispatch.h"
@@ -21,8 +20,9 @@ struct EchoFailed {};
 
 }  // namespace
 
-TWriteTabToConverterThread::TWriteTabToConverterThread(TRXTX* Link, Table* TableComp, const TpsSet& Values)
-    : Link(Link), TableComp(TableComp), Values(Values)
+TWriteTabToConverterThread::TWriteTabToConverterThread(TRXTX* Link, Table* TableComp, const TpsSet& Values,
+                                                       TLinkLease Lease)
+    : Link(Link), TableComp(TableComp), Values(Values), Lease(std::move(Lease))
 {
 }
 
@@ -131,5 +131,7 @@ void TWriteTabToConverterThread::Execute(const platform::CancelToken& Stop)
         } catch (const std::exception&) {
         }
     }
+    // The held-back update goes out before anybody else may take the link.
     TableComp->FinishWrite();
+    Lease.Release();
 }

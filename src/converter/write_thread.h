@@ -2,19 +2,20 @@
 // The verified write of the 17 parameters: "fiusfiuw", every byte echoed, the converter's
 // acknowledgements while it stores them, then a "fiusfiur" read-back compared value by value.
 #include "converter/tps_params.h"
+#include "link/rxtx.h"
 #include "platform/worker_thread.h"
 
 #include <QString>
 #include <QtGlobal>
 #include <array>
 
-class TRXTX;
 class Table;
 
 class TWriteTabToConverterThread {
 public:
     // Writes `Values`, a snapshot taken by the caller, and reports through the table's callbacks.
-    TWriteTabToConverterThread(TRXTX* Link, Table* TableComp, const TpsSet& Values);
+    // `Lease`, the link taken by the caller, is held until the write ends.
+    TWriteTabToConverterThread(TRXTX* Link, Table* TableComp, const TpsSet& Values, TLinkLease Lease);
     ~TWriteTabToConverterThread() = default;  // the worker stops and joins
     TWriteTabToConverterThread(const TWriteTabToConverterThread&) = delete;
     TWriteTabToConverterThread& operator=(const TWriteTabToConverterThread&) = delete;
@@ -36,5 +37,6 @@ private:
     Table* TableComp = nullptr;
     qint32 AckProgressDivisor = 0;
     const TpsSet Values;
+    TLinkLease Lease;
     platform::WorkerThread Worker;
 };

@@ -3,7 +3,8 @@
 #include "link/bt_connect.h"
 
 #include "link/bt_method.h"
-#include "link/protocol.h"
+#include "link/connect_procedure.h"
+#include "link/handshake_steps.h"
 #include "platform/ui_dispatch.h"
 
 #include <QCoreApplication>
@@ -11,47 +12,46 @@
 
 namespace {
 
-const QString kAdvice = QStringLiteral(
-    "\n\n Проверьте включено ли питание устройства или перезапустите адаптер Bluetooth\n Please check power supply "
-    "of the device or  try to restart Bluetooth adater");
+// The handshake of the connection loop: its texts go to the connection log; a reply of one or
+// two bytes is an older converter's, taken as it is, and a full one must carry an accepted code.
+class CurrentHandshake : public ServiceQuery {
+public:
+    using ServiceQuery::ServiceQuery;
 
-// A command word as it goes out: its letters without the closing NUL.
-template <std::size_t N>
-constexpr qint32 wordLength(const char (&)[N])
-{
-    return qint32(N - 1);
-}
-
-// A device that keeps streaming after the stop word is no converter: give up on it.
-constexpr qint64 kDrainLimitMs = 10000;
-constexpr int kDrainLimitBytes = 4096;
-// How long a stop on the UI thread serves the loop's UI steps before it leaves the join to later.
-constexpr int kStopWaitMs = 10000;
-// A loop that ends at once is not restarted faster than this.
-constexpr qint64 kRestartSpacingMs = 2000;
-
-QString hex(quint64 value, int digits)
-{
-    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
-QString uuidLine(const QUuid& u)
-{
-    QString d4;
-    for (int i = 2; i < 8; ++i)
-        d4 += hex(u.data4[i], 2);
-    return QStringLiteral("\nUUID: '") + hex(u.data1, 8) + ' ' + hex(u.data2, 4) + ' ' + hex(u.data3, 4) + ' ' +
-           hex(u.data4[0], 2) + hex(u.data4[1], 2) + ' ' + d4 + QStringLiteral("'\n");
-}
-
-QString firmwareText(quint8 version)
-{
-    return QStringLiteral("\nПрошивка/Firmvare V:%1.%2").arg(version / 10).arg(version % 10);
-}
+protected:
+    void Show(const QString& Text) override
+    {
+        Link.BroadcastLog += Text;
+        Link.PostConnectionLog();
+    }
+    QString ServiceLine(const platform::TBluetoothService& Service) const override
+    {
+        return '\n' + handshake::uuidLine(Service.UUID);
+    }
+    QString ReplyReport(qint32 Received) const override
+    {
+        return handshake::verdictText(Received, Link.DeviceTest.VersionReplyExpected);
+    }
+    bool ShortReply(qint32 Received) const override { return Received == 1 || Received == 2; }
+    bool Accepts(qint32 Received) const override
+    {
+        const auto& codes = Link.AcceptedDeviceCodes;
+        return ShortReply(Received) ||
+               (Received != 0 && std::find(codes.begin(), codes.end(), qint32(ReplyCode())) != codes.end());
+    }
+    void Accepted(bool ShortReply) override { handshake::restartLiveStream(Link, ShortReply, Stop); }
+};
 
 }  // namespace
 
-bool ConnectWorker::start(std::function<void(const platform::CancelToken&)> body)
+bool spaceRestart(qint64 startedMs, const platform::CancelToken& stop)
+{
+    platform::Clock& clock = platform::clock();
+    const qint64 spent = clock.nowMs() - startedMs;
+    return spent >= kRestartSpacingMs || clock.sleepMs(kRestartSpacingMs - spent, &stop);
+}
+
+bool ConnectWorker::start(std::function<void(const platform::CancelToken&)> body, const QString& name)
 {
     if (active_.exchange(true))
         return false;
@@ -61,22 +61,34 @@ bool ConnectWorker::start(std::function<void(const platform::CancelToken&)> body
             ~Done() { flag = false; }
         } done{active_};
         body(stop);
-    }, QStringLiteral("bt-connect"));
+    }, name);
     return true;
 }
 
-void ConnectWorker::stop(const std::function<void()>& wake)
+void ConnectWorker::requestStop(const std::function<void()>& wake)
 {
     thread_.requestStop();
     if (wake && thread_.running())
         wake();
-    // Every wait of the run is cancellable or bounded by a D-Bus time-out, so a run ends within
-    // seconds. One that does not waits for a UI step that is open further up this stack (a
-    // message box of a bus receiver): it ends when that box closes, and the destructor joins it.
+}
+
+void ConnectWorker::stop(const std::function<void()>& wake)
+{
+    requestStop(wake);
+    join();
+}
+
+bool ConnectWorker::join(int uiWaitMs)
+{
+    // Every wait of the run is cancellable or bounded by a D-Bus time-out, so a stopped run ends
+    // within seconds. One that does not waits for a UI step that is open further up this stack
+    // (a message box of a bus receiver): it ends when that box closes, and the destructor joins it.
     if (platform::onUiThread() && QCoreApplication::instance()
-        && !platform::processEventsUntil([this] { return !thread_.running(); }, kStopWaitMs))
-        return;
+        && !platform::processEventsUntil([this] { return !thread_.running(); }, uiWaitMs))
+        return false;
+    std::lock_guard lock(joinMutex_);
     thread_.join();
+    return true;
 }
 
 bool TBTMethod::Stopping() const
@@ -91,12 +103,16 @@ bool TBTMethod::Pause(qint64 Ms)
 
 void TBTMethod::StopTasks()
 {
+    stopEarlierChain();
+    Connector.stop([this] { WakeSocketWait(); });
+}
+
+void TBTMethod::WakeSocketWait()
+{
     // A handshake waits in its socket's connect or receive; closing the socket ends the wait.
     // A link that is up is left alone.
-    Connector.stop([this] {
-        if (!Connected)
-            CloseSocket();
-    });
+    if (!Connected)
+        CloseSocket();
 }
 
 void TBTMethod::StartConnect()
@@ -106,19 +122,24 @@ void TBTMethod::StartConnect()
 
 void TBTMethod::ConnectToBtThroughTask_Br_Not_Equal_0_Check_Only()
 {
-    Connector.start([this](const platform::CancelToken& Stop) { ReconnectWatchdogTask(Stop); });
+    // The loop has the link while it runs; no other connection procedure may start meanwhile.
+    auto lease = Procedures.TryTake();
+    if (!lease)
+        return;
+    Connector.start([this, lease](const platform::CancelToken& Stop) mutable {
+        const auto held = std::move(lease);
+        ReconnectWatchdogTask(Stop);
+    });
 }
 
 void TBTMethod::ReconnectWatchdogTask(const platform::CancelToken& Stop)
 {
-    platform::Clock& clock = platform::clock();
     while (!Stop.cancelled()) {
-        const qint64 started = clock.nowMs();
+        const qint64 started = platform::clock().nowMs();
         CreateTaskConnectAndStart_Br_Not_Equal_0_Check_Only();
         if (Connected || Stop.cancelled() || platform::shuttingDown())
             return;
-        const qint64 spent = clock.nowMs() - started;
-        if (spent < kRestartSpacingMs && !clock.sleepMs(kRestartSpacingMs - spent, &Stop))
+        if (!spaceRestart(started, Stop))
             return;
     }
 }
@@ -140,8 +161,9 @@ bool TBTMethod::ConnectToDevice(qint32 Index, const QString& SuccessText)
         BroadcastLog += SuccessText;
         PostConnectionLog();
     }
+    // The address first: whoever sees Connected finds it already stored.
+    SetRememberedAddress(PairedDevices->at(size_t(Index))->Address());
     Connected = true;
-    RememberedAddress = PairedDevices->at(size_t(Index))->Address();
     PostBtConnected();
     return true;
 }
@@ -167,7 +189,7 @@ void TBTMethod::ConnectLoopTask()
             return;
         }
 
-        TargetAddress = RememberedAddress;
+        TargetAddress = RememberedAddress();
         LabelLog += QStringLiteral("\nПокдлючаюсь к:\nTrying to connect to: \n") + TargetAddress;
         PublishAttemptLog();
 
@@ -200,97 +222,7 @@ void TBTMethod::ConnectLoopTask()
     }
 }
 
-bool TBTMethod::DrainWithStopWord()
-{
-    Send(protocol::kStop, wordLength(protocol::kStop));
-    const qint64 start = platform::clock().nowMs();
-    int drained = 0;
-    char byte = 0;
-    while (Receive(&byte, 1, 500) == 1) {
-        ++drained;
-        if (drained >= kDrainLimitBytes || platform::clock().nowMs() - start >= kDrainLimitMs || Stopping())
-            return false;
-        Send(protocol::kStop, wordLength(protocol::kStop));
-    }
-    return true;
-}
-
 bool TBTMethod::TryConnectServices_Br_Not_Equal_0_Check_Only(qint32 Index)
 {
-    platform::TBluetoothDevicePtr device;
-    Services.clear();
-    try {
-        if (!PairedDevices || Index < 0 || size_t(Index) >= PairedDevices->size())
-            throw platform::Exception(QStringLiteral("Argument out of range"));
-        device = PairedDevices->at(size_t(Index));
-        Services = device->GetServices();
-    } catch (const platform::Exception& e) {
-        BroadcastLog += QStringLiteral("\n\n  GetServices_exception: \n") + e.message() + kAdvice;
-        PostConnectionLog();
-        Pause(5000);
-        return false;
-    }
-    if (Services.empty())
-        return false;
-
-    BroadcastLog += '\n' + device->DeviceName();
-    PostConnectionLog();
-    for (size_t s = 0; s < Services.size() && !Stopping(); ++s) {
-        const QUuid uuid = Services[s].UUID;
-        BroadcastLog += '\n' + uuidLine(uuid);
-        PostConnectionLog();
-        // Devices vary the rest of the serial-port UUID; its first group is what counts.
-        if (uuid.data1 != platform::kSerialPortServiceUuid.data1)
-            continue;
-        try {
-            const auto socket = OpenServiceSocket(device, uuid, false);
-            if (!socket)
-                throw platform::EBluetoothSocketException(QStringLiteral("Bluetooth is switched off"));
-            socket->Connect();
-            if (!DrainWithStopWord()) {
-                BroadcastLog += QStringLiteral("\nОШИБКА/FALSE!");
-                PostConnectionLog();
-                break;
-            }
-
-            Send(protocol::kVersion, wordLength(protocol::kVersion));
-            std::array<quint8, 257> reply{};
-            const qint32 received = Receive(reply.data(), DeviceTest.VersionReplyExpected, 1000);
-            DeviceTest.VersionReplyReceived = received;
-            BroadcastLog += received == DeviceTest.VersionReplyExpected ? QStringLiteral("\nOK!")
-                                                                        : QStringLiteral("\nОШИБКА/FALSE!");
-            std::copy_n(reply.begin(), received, DeviceTest.VersionReply.begin());
-            PostConnectionLog();
-
-            const auto& version = DeviceTest.VersionReply;
-            if (received == 1 || received == 2) {
-                BroadcastLog += firmwareText(version[0]);
-                PostConnectionLog();
-                if (RestartLiveAfterReconnect && LiveStreamOn)
-                    Send(protocol::kLiveStart, wordLength(protocol::kLiveStart));
-                RestartLiveAfterReconnect = false;
-                return true;
-            }
-            const qint32 code = version[0] + 256 * version[1];
-            if (received != 0 && std::find(AcceptedDeviceCodes.begin(), AcceptedDeviceCodes.end(), code) !=
-                                     AcceptedDeviceCodes.end()) {
-                BroadcastLog += firmwareText(version[2]);
-                PostConnectionLog();
-                if (RestartLiveAfterReconnect && LiveStreamOn) {
-                    Send(protocol::kLiveStart, wordLength(protocol::kLiveStart));
-                    Pause(300);
-                    RestartLiveAfterReconnect = false;
-                }
-                return true;
-            }
-            CloseSocket();
-        } catch (const platform::Exception& e) {
-            BroadcastLog += QStringLiteral("\n ConnectionToAddress_exception:\n ") + e.message() + kAdvice;
-            PostConnectionLog();
-            Pause(5000);
-            break;
-        }
-    }
-    CloseSocket();
-    return false;
+    return CurrentHandshake(*this, Connector.token()).Run(Index);
 }

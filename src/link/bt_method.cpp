@@ -1,5 +1,6 @@
 #include "link/bt_method.h"
 
+#include "link/connect_procedure.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/ui_dispatch.h"
@@ -13,7 +14,7 @@ namespace {
 constexpr qsizetype kCompactAfter = 64 * 1024;
 }  // namespace
 
-void TBTMethod::TDeviceTest::SetVersionReplyExpected(qint32 Count)
+void TBtTestDeviceIDAndConnectionStruct::SetVersionReplyExpected(qint32 Count)
 {
     if (Count < 1 || Count > static_cast<qint32>(VersionReply.size()))
         throw platform::Exception(QStringLiteral("Version reply length out of range: %1").arg(Count));
@@ -30,7 +31,10 @@ TBTMethod::TBTMethod(TTovixBroadcaster* Broadcaster, std::unique_ptr<platform::T
     }
 }
 
-TBTMethod::~TBTMethod() = default;
+TBTMethod::~TBTMethod()
+{
+    stopEarlierChain();
+}
 
 void TBTMethod::AddAcceptedDeviceCode(qint32 Code)
 {
@@ -87,11 +91,42 @@ void TBTMethod::ReleaseSocket()
         previous->Close();
 }
 
-std::shared_ptr<platform::TBluetoothSocket> TBTMethod::requireSocket() const
+QString TBTMethod::RememberedAddress() const
+{
+    std::lock_guard lock(addressMutex_);
+    return rememberedAddress_;
+}
+
+void TBTMethod::SetRememberedAddress(const QString& Address)
+{
+    std::lock_guard lock(addressMutex_);
+    rememberedAddress_ = Address;
+}
+
+void TBTMethod::socketFailed(const std::shared_ptr<platform::TBluetoothSocket>& Failed)
+{
+    if (Socket() == Failed)
+        Connected = false;
+}
+
+template <class Operation>
+auto TBTMethod::onSocket(const std::shared_ptr<platform::TBluetoothSocket>& S, Operation&& Op)
+{
+    try {
+        return Op(*S);
+    } catch (const platform::EBluetoothSocketException&) {
+        socketFailed(S);
+        throw;
+    }
+}
+
+std::shared_ptr<platform::TBluetoothSocket> TBTMethod::requireSocket()
 {
     auto s = Socket();
-    if (!s)
+    if (!s) {
+        socketFailed(nullptr);
         throw platform::EBluetoothSocketException(QStringLiteral("Socket is closed"));
+    }
     return s;
 }
 
@@ -103,7 +138,8 @@ std::unique_lock<std::recursive_mutex> TBTMethod::LockSender()
 void TBTMethod::Send(const void* Data, qint32 Count)
 {
     const auto lock = LockSender();
-    requireSocket()->SendData(QByteArray(static_cast<const char*>(Data), std::max(Count, 0)));
+    const QByteArray bytes(static_cast<const char*>(Data), std::max(Count, 0));
+    onSocket(requireSocket(), [&](platform::TBluetoothSocket& s) { s.SendData(bytes); });
 }
 
 void TBTMethod::deliver(void* Data, qint32 Count)
@@ -127,7 +163,7 @@ qint32 TBTMethod::Receive(void* Data, qint32 Count, qint32 TimeoutMs)
         qint64 start = platform::clock().nowMs();
         // Each pass may take up to the time-out; only a pass that used it all ends the read.
         while (pending() < Count) {
-            BtReceiveBuffer.append(socket->ReceiveData(TimeoutMs));
+            BtReceiveBuffer.append(onSocket(socket, [&](platform::TBluetoothSocket& s) { return s.ReceiveData(TimeoutMs); }));
             const qint64 now = platform::clock().nowMs();
             if (now - start >= TimeoutMs)
                 break;
@@ -147,7 +183,8 @@ qint32 TBTMethod::Receive(void* Data, qint32 Count, qint32 TimeoutMs)
 qint32 TBTMethod::ReceiveOnce(void* Data, qint32 Count, qint32 TimeoutMs)
 {
     std::lock_guard lock(receiveMutex_);
-    const QByteArray got = requireSocket()->ReceiveData(TimeoutMs);
+    const QByteArray got =
+        onSocket(requireSocket(), [&](platform::TBluetoothSocket& s) { return s.ReceiveData(TimeoutMs); });
     if (Count > 0)
         std::memcpy(Data, got.constData(), std::min<qsizetype>(got.size(), Count));
     return static_cast<qint32>(got.size());
@@ -178,13 +215,23 @@ void TBTMethod::PostConnectionLog()
 
 void TBTMethod::PublishAttemptLog()
 {
+    if (!BroadcastMode) {
+        ShowLogInLabel();
+        return;
+    }
     BroadcastLog = LabelLog;
     PostConnectionLog();
 }
 
 void TBTMethod::AppendNoPairedDevicesLog()
 {
-    BroadcastLog += QStringLiteral("\nНе найдено спаренных блютуз устройств!\n Not found paired bluetooth devices!");
+    const QString text = '\n' + connect_texts::kNoPairedDevices;
+    if (!BroadcastMode) {
+        QString shown;
+        showAfterLabelText(StatusLabel, shown, text);
+        return;
+    }
+    BroadcastLog += text;
     PostConnectionLog();
 }
 

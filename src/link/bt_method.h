@@ -3,9 +3,12 @@
 // handshake, the connection task, and byte transfer through one receive buffer.
 #include "bus/broadcaster.h"
 #include "link/bt_connect.h"
+#include "link/procedure_slot.h"
 #include "platform/bluetooth.h"
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtGlobal>
 #include <array>
@@ -14,16 +17,22 @@
 #include <mutex>
 #include <vector>
 
+class TConnectTask;
+
+// The device code that the earlier device queries accept in a full reply, and the version reply
+// of the last handshake.
+struct TBtTestDeviceIDAndConnectionStruct {
+    quint16 TestDeviceCode = 0;
+    std::array<quint8, 257> VersionReply{};
+    qint32 VersionReplyExpected = 0;
+    qint32 VersionReplyReceived = 0;
+    void SetTestDeviceCode(quint16 Code) { TestDeviceCode = Code; }
+    // The reply is received into VersionReply, so a length outside 1..257 is refused.
+    void SetVersionReplyExpected(qint32 Count);
+};
+
 class TBTMethod {
 public:
-    // The version reply of the last handshake.
-    struct TDeviceTest {
-        std::array<quint8, 257> VersionReply{};
-        qint32 VersionReplyExpected = 0;
-        qint32 VersionReplyReceived = 0;
-        // The reply is received into VersionReply, so a length outside 1..257 is refused.
-        void SetVersionReplyExpected(qint32 Count);
-    };
 
     // Without an adapter the back end chosen by CONVERTER_LINK is created.
     explicit TBTMethod(TTovixBroadcaster* Broadcaster, std::unique_ptr<platform::TBluetooth> Adapter = nullptr);
@@ -46,7 +55,10 @@ public:
     // Closes the socket and forgets it.
     void ReleaseSocket();
 
-    // Writes all `Count` bytes in one send; raises EBluetoothSocketException.
+    // The byte operations raise EBluetoothSocketException when the socket fails (closed, reset,
+    // broken); a failure of the link's current socket also clears Connected, so the flag tells
+    // the truth from then on.
+    // Writes all `Count` bytes in one send.
     void Send(const void* Data, qint32 Count);
     // Reads exactly `Count` bytes through the receive buffer. `TimeoutMs` bounds each single
     // socket receive; a short read returns what came and leaves it to be delivered first next time.
@@ -78,19 +90,29 @@ public:
     std::unique_ptr<platform::TBluetooth> Bluetooth;
     platform::TBluetoothServiceList Services;
     QString BroadcastLog;
-    QString RememberedAddress = QStringLiteral("UNKNOWN_ADDRESS");
+    // The device that answered last; the connection task stores it before it sets Connected, so
+    // a thread that sees Connected reads the new address.
+    QString RememberedAddress() const;
+    void SetRememberedAddress(const QString& Address);
     TTovixBroadcaster* Broadcaster = nullptr;
     quint32 AttemptCount = 1;
     QString LabelLog;
     QString TargetAddress;
     std::atomic<bool> RestartLiveAfterReconnect{false};
     std::atomic<bool> LiveStreamOn{false};
-    TDeviceTest DeviceTest;
+    TBtTestDeviceIDAndConnectionStruct DeviceTest;
     std::atomic<bool> Connected{false};
 
 private:
-    std::shared_ptr<platform::TBluetoothSocket> requireSocket() const;
+    std::shared_ptr<platform::TBluetoothSocket> requireSocket();
+    // Runs one operation of `Socket`; its failure marks the link down if it is still the link's socket.
+    template <class Operation>
+    auto onSocket(const std::shared_ptr<platform::TBluetoothSocket>& Socket, Operation&& Op);
+    void socketFailed(const std::shared_ptr<platform::TBluetoothSocket>& Failed);
     void deliver(void* Data, qint32 Count);
+
+    mutable std::mutex addressMutex_;
+    QString rememberedAddress_ = QStringLiteral("UNKNOWN_ADDRESS");  // guarded by addressMutex_
 
     mutable std::mutex socketMutex_;
     std::shared_ptr<platform::TBluetoothSocket> socket_;
@@ -106,6 +128,55 @@ public:
     qsizetype BtReceiveCursor = 0;
 
 private:
+
+    // ---- The earlier connection chain: a connection task with its watchdogs and its device
+    // query (connect_task.cpp). Nothing in the window starts it. ----
+public:
+    // Start a connection task and a watchdog that starts a new one until the link is up. False,
+    // and nothing started, while another connection procedure has the link.
+    bool ConnectToBtThroughTask();
+    // The same, taking the device code and the reply length to test for from `Test`.
+    bool ConnectToAddressThroughTask(const TBtTestDeviceIDAndConnectionStruct& Test);
+    // Starts a connection task (the attempt loop on a thread of its own). False while a task
+    // runs or another connection procedure has the link.
+    bool CreateTaskConnectAndStart();
+    // The current connection task, or nullptr.
+    std::shared_ptr<TConnectTask> ConnectTask() const;
+    // Queries paired device `Index` for the earlier chain, reporting in the mode BroadcastMode
+    // chooses: true when it answered as the converter of DeviceTest.TestDeviceCode (or with a
+    // one-byte reply); its socket then stays open. False also when another procedure has the link.
+    bool TryConnectServices(qint32 Index);
+    // Label mode: StatusLabel shows LabelLog. The label is touched on the UI thread only, and a
+    // missing label is left alone.
+    void ShowLogInLabel();
+    // Reports a step in the mode BroadcastMode chooses: appended to the broadcast connection log,
+    // or to the label's text.
+    void ReportStep(const QString& Text);
+    // Ends a wait of a connection procedure on the socket: the socket of a link that is not up is
+    // closed.
+    void WakeSocketWait();
+
+    // Who has the link: the connection loop, the earlier chain or a connection thread.
+    ProcedureSlot Procedures;
+    qint32 SelectedDevice = -1;  // index of the paired device that an earlier query accepted
+    std::atomic<bool> BroadcastMode{true};
+    QPointer<QObject> StatusLabel;  // a text control ("text" property); UI thread only
+
+private:
+    void ConnectAndStartTask(const platform::CancelToken& Stop);
+    void ConnectToAddressWatchdogTask(const platform::CancelToken& Stop);
+    void ConnectToBtWatchdogTask(const platform::CancelToken& Stop);
+    void watchConnectTask(const platform::CancelToken& Stop);
+    bool startChain(ProcedureSlot::Lease Lease, void (TBTMethod::*Watchdog)(const platform::CancelToken&));
+    // `Fresh`: the lease was taken for this task alone, not shared with a running watchdog.
+    bool startTask(ProcedureSlot::Lease Lease, bool Fresh);
+    void stopEarlierChain();
+
+    mutable std::mutex chainMutex_;
+    std::shared_ptr<TConnectTask> connectTask_;
+    std::weak_ptr<ProcedureSlot> chainLease_;  // the lease of the chain's running watchdog
+    platform::CancelToken queryStop_;          // ends a TryConnectServices called on its own
+    ConnectWorker chainWatchdog_;
 
     // ---- Connecting: the handshake, the connection loop and its watchdog (bt_connect.cpp) ----
 public:
@@ -129,7 +200,6 @@ public:
 
 private:
     bool ConnectToDevice(qint32 Index, const QString& SuccessText);
-    bool DrainWithStopWord();
     bool Stopping() const;
     bool Pause(qint64 Ms);  // false when the loop is being stopped
     // Declared last: stopped and joined before anything the loop uses is destroyed.

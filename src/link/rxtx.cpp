@@ -2,6 +2,33 @@
 
 #include "link/bt_method.h"
 #include "platform/dialogs.h"
+#include "platform/ui_dispatch.h"
+
+#include <algorithm>
+#include <utility>
+
+EConverterNotSilent::EConverterNotSilent()
+    : Exception(QString::fromUtf8("Converter doesn't stop sending. Please stop the live stream or restart the converter.\n\n"
+                                  "Конвертер не прекращает передачу. Остановите поток данных или перезапустите конвертер"))
+{
+}
+
+TLinkLease::TLinkLease(TLinkLease&& Other) noexcept : link_(std::exchange(Other.link_, nullptr)) {}
+
+TLinkLease& TLinkLease::operator=(TLinkLease&& Other) noexcept
+{
+    if (this != &Other) {
+        Release();
+        link_ = std::exchange(Other.link_, nullptr);
+    }
+    return *this;
+}
+
+void TLinkLease::Release()
+{
+    if (TRXTX* link = std::exchange(link_, nullptr))
+        link->release();
+}
 
 TRXTX::TRXTX(TBTMethod* BtMethod, TTovixBroadcaster* Broadcaster) : Broadcaster(Broadcaster), BtMethod(BtMethod)
 {
@@ -36,9 +63,60 @@ qint32 TRXTX::ReadAvailable(void* Buffer, qint32 Count)
 
 void TRXTX::Purge()
 {
+    platform::Clock& clock = platform::clock();
+    const qint64 start = clock.nowMs();
+    int dropped = 0;
     quint8 scratch = 0;
     while (BtMethod->Receive(&scratch, 1, kPurgeTimeoutMs) != 0) {
+        if (++dropped >= kPurgeLimitBytes || clock.nowMs() - start >= kPurgeLimitMs)
+            throw EConverterNotSilent();
     }
+}
+
+TLinkLease TRXTX::TryAcquire(const QString& BusyText)
+{
+    // Under the lease lock, so a user refused right now reads this holder's text.
+    std::lock_guard lock(leaseMutex_);
+    if (!linkFree_.exchange(false))
+        return {};
+    busyText_ = BusyText;
+    return TLinkLease(this);
+}
+
+TLinkLease TRXTX::Acquire(const QString& BusyText, qint64 TimeoutMs, const platform::CancelToken* Stop)
+{
+    platform::Clock& clock = platform::clock();
+    const qint64 start = clock.nowMs();
+    // Each pause lasts at least a millisecond of real time, so a holder on another thread gets
+    // on even under a clock that only moves when somebody waits.
+    const auto pause = std::max<std::chrono::nanoseconds>(clock.realDuration(kAcquirePollMs), std::chrono::milliseconds(1));
+    for (;;) {
+        if (TLinkLease lease = TryAcquire(BusyText))
+            return lease;
+        if ((Stop && Stop->cancelled()) || (TimeoutMs >= 0 && clock.nowMs() - start >= TimeoutMs))
+            return {};
+        platform::serveUi();
+        {
+            std::unique_lock lock(leaseMutex_);
+            released_.wait_for(lock, pause, [this] { return linkFree_.load(); });
+        }
+        clock.waited(kAcquirePollMs);
+    }
+}
+
+QString TRXTX::BusyText() const
+{
+    std::lock_guard lock(leaseMutex_);
+    return busyText_;
+}
+
+void TRXTX::release()
+{
+    {
+        std::lock_guard lock(leaseMutex_);
+        linkFree_ = true;
+    }
+    released_.notify_all();
 }
 
 std::unique_lock<std::recursive_mutex> TRXTX::LockWrites()

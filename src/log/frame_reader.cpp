@@ -26,18 +26,9 @@ TLiveFrameReader::Outcome TLiveFrameReader::ReadFrame(bool MarkerOn)
 
 bool TLiveFrameReader::ReadLink(int Count, int& Received)
 {
-    std::atomic<bool>& linkFree = link_.LinkFree;
-    while (!linkFree.exchange(false)) {
-        if (!platform::clock().sleepMs(kPollMs, &stop_))
-            return false;
-    }
-    try {
-        Received = link_.Read(buffer_.data(), Count);
-    } catch (...) {
-        linkFree = true;
-        throw;
-    }
-    linkFree = true;
+    if (stop_.cancelled())
+        return false;
+    Received = link_.Read(buffer_.data(), Count);
     return true;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // One stream's frame reading, without the thread around it: reads 19-byte frames through the
-// link (taking the link-free flag around every read), checks the CRC, skips one byte after a
-// bad frame so the reader slides onto the frame boundary, counts bad frames in a row and
-// appends the sample of each good frame to the channels under the channel lock.
+// link, checks the CRC, skips one byte after a bad frame so the reader slides onto the frame
+// boundary, counts bad frames in a row and appends the sample of each good frame to the
+// channels under the channel lock. Its owner holds the link's lease for the whole stream, so no
+// other command comes between two frame reads.
 #include "log/live_frame.h"
 #include "log/sample_channels.h"
 #include "platform/clock.h"
@@ -16,8 +17,6 @@ public:
     // Frames in a row with a bad CRC after which the next complete read is not tested: the
     // link counts as lost.
     static constexpr int kCrcFailureLimit = 200;
-    // Pause between two tests of the link-free flag.
-    static constexpr qint64 kPollMs = 5;
 
     enum class Outcome {
         Appended,  // a good frame; its sample is in the channels
@@ -26,14 +25,13 @@ public:
         Stopped,   // the stop came before or during the read; nothing appended
     };
 
-    // `Stop` is the stream's stop request: it ends the wait for the link and keeps samples read
-    // after it out of the channels.
+    // `Stop` is the stream's stop request: no read starts after it, and samples read after it
+    // stay out of the channels.
     TLiveFrameReader(TRXTX& Link, TLogChannels& Channels, const platform::CancelToken& Stop);
 
-    // Reads and handles one frame. Link errors pass to the caller (the flag is released first).
+    // Reads and handles one frame. Link errors pass to the caller.
     Outcome ReadFrame(bool MarkerOn);
-    // Takes the link-free flag, reads up to `Count` bytes into the frame buffer, releases the
-    // flag. False, with nothing read, when the stop came while waiting for the flag.
+    // Reads up to `Count` bytes into the frame buffer. False, with nothing read, after the stop.
     bool ReadLink(int Count, int& Received);
     // Appends one sample to the 22 channels unless the stop was requested.
     void Append(const LogSample& Sample);

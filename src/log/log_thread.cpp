@@ -1,9 +1,11 @@
 #include "log/log_thread.h"
 
 #include "link/bt_method.h"
+#include "link/protocol.h"
 #include "link/rxtx.h"
 #include "log/tovix_log.h"
 #include "platform/dialogs.h"
+#include "platform/bluetooth.h"
 #include "platform/errors.h"
 #include "platform/ui_dispatch.h"
 
@@ -19,29 +21,44 @@ TLogThread::~TLogThread()
     Worker.stopAndJoin();
 }
 
+QString TLogThread::LinkBusyText()
+{
+    return QStringLiteral("Waiting  for a dataloger's stop.\nPlease try again.\n\n")
+        + QString::fromUtf8("Ждем остановки даталогера\n Пожалуйста попробуйте еще раз");
+}
+
 void TLogThread::Execute()
 {
     if (Previous) {
         Previous->Join();
         Previous.reset();
     }
+    // The stream holds the link from its purge to its last read.
+    const TLinkLease lease = Log->RxTx->Acquire(LinkBusyText(), TRXTX::kWaitForever, &Worker.token());
+    if (!lease)
+        return;
     int received = 0;
+    bool lost = false;
     try {
         // The first read only shows whether the converter answers; its bytes are dropped.
-        if (!Reader.ReadLink(kLiveFrameSize, received) || StopRequested())
+        if (!StartStream() || !Reader.ReadLink(kLiveFrameSize, received) || StopRequested())
             return;
     } catch (const platform::ShutdownError&) {
         return;
+    } catch (const platform::EBluetoothSocketException&) {
+        lost = true;  // a socket that failed is a lost link, like silence in the stream
     } catch (const std::exception& e) {
         FailStream(platform::messageOf(e));
         return;
     }
     try {
-        if (received == 0) {
+        if (!lost && received == 0) {
             NotifyMain(MSG_LOG_STOP);
             return;
         }
         Log->HasData = true;
+        if (lost)
+            LinkLost();
         while (!StopRequested())
             ReadFrame();
     } catch (const platform::ShutdownError&) {
@@ -50,10 +67,29 @@ void TLogThread::Execute()
     }
 }
 
+bool TLogThread::StartStream()
+{
+    TRXTX& link = *Log->RxTx;
+    link.Purge();
+    // The stop sends its stop word after it asked this thread to stop, under the same lock: the
+    // start word goes out before it or not at all, so the converter never streams to nobody.
+    const auto keepOrder = link.LockWrites();
+    if (StopRequested())
+        return false;
+    link.Write(QByteArray(protocol::kLiveStart));
+    return true;
+}
+
 void TLogThread::ReadFrame()
 {
     try {
-        if (Reader.ReadFrame(Log->MarkerOn) == TLiveFrameReader::Outcome::LinkLost)
+        bool lost = false;
+        try {
+            lost = Reader.ReadFrame(Log->MarkerOn) == TLiveFrameReader::Outcome::LinkLost;
+        } catch (const platform::EBluetoothSocketException&) {
+            lost = true;  // closed or reset by the device: lost, like silence
+        }
+        if (lost)
             LinkLost();
     } catch (const platform::ShutdownError&) {
         RequestStop();
@@ -65,8 +101,9 @@ void TLogThread::ReadFrame()
 void TLogThread::LinkLost()
 {
     TBTMethod* bt = Log->RxTx->BtMethod;
-    bt->Connected = false;
+    // In this order: whoever sees the link down also sees that the stream waits for it.
     bt->RestartLiveAfterReconnect = true;
+    bt->Connected = false;
     NotifyMain(MSG_LINK_LOST);
     for (int i = 0; i < kGapSamples; ++i)
         Reader.Append(GapSample());

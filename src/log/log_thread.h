@@ -1,8 +1,9 @@
 #pragma once
-// The reader thread of the live stream: the first read, then frame after frame until it is told
-// to stop. When the link goes silent or the frames stay bad it declares the link lost, marks the
-// gap in the log and waits for the reconnection. Whatever it shows or broadcasts goes to the UI
-// thread through platform::synchronize.
+// The reader thread of the live stream: it takes the link, purges it, sends the start word, makes
+// the first read, then reads frame after frame until it is told to stop, holding the link all the
+// while. When the link goes silent, the frames stay bad or the socket fails (closed, reset) it
+// declares the link lost, marks the gap in the log and waits for the reconnection. Whatever it
+// shows or broadcasts goes to the UI thread through platform::synchronize.
 #include "log/frame_reader.h"
 #include "platform/worker_thread.h"
 
@@ -17,9 +18,12 @@ public:
     static constexpr int kGapSamples = 6;
     // Pause between two tests of the link flags while the link is lost.
     static constexpr qint64 kPollMs = 5;
+    // What a command refused while the stream holds the link shows.
+    static QString LinkBusyText();
 
     // Starts at once. `Previous` (the reader of the stream before, already told to stop) is
-    // joined before the first read, so only one reader reads the link at a time.
+    // joined first, so only one reader reads the link at a time. The link is taken when every
+    // earlier user has let it go; a stop meanwhile ends the thread without sending anything.
     TLogThread(TTovixLog* Log, qint32 O2SensorType, std::unique_ptr<TLogThread> Previous = nullptr);
     // Requests a stop and joins.
     ~TLogThread();
@@ -35,6 +39,8 @@ public:
 
 private:
     void Execute();
+    // Purges the link and sends the start word, unless the stop came first. False after the stop.
+    bool StartStream();
     void ReadFrame();
     void LinkLost();
     // Broadcasts a bare record on the UI thread and waits until every subscriber handled it.

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <cmath>
@@ -31,24 +32,21 @@ public:
     {
         const auto kind = TabGrid::cellKind(index.column(), index.row(), index.model()->rowCount());
         painter->save();
-        QFont font = option.font;
+        const QFont font = TabGrid::cellFont(option.font, kind);
         QColor textColour(0xFF000000u);
         QColor fill;
         switch (kind) {
         case TabGrid::CellKind::RowLabel:
             fill = QColor::fromRgba(0xFF960BC2u);
-            font.setPixelSize(10);
             break;
         case TabGrid::CellKind::ColumnLabel:
             fill = QColor::fromRgba(0xFF6495EDu);
-            font.setPixelSize(10);
             break;
         case TabGrid::CellKind::Corner:
             fill = QColor::fromRgba(0xFF808080u);
             textColour = fill;
             break;
         case TabGrid::CellKind::Data:
-            font.setPixelSize(12);
             if (option.state & QStyle::State_Selected)
                 painter->fillRect(option.rect, option.palette.highlight());
             break;
@@ -67,6 +65,35 @@ public:
 
 }  // namespace
 
+int TabGrid::readableRowHeight(const QFont& font)
+{
+    return QFontMetrics(cellFont(font, CellKind::Data)).height() + 6;
+}
+
+int TabGrid::readableColumnWidth(const QFont& font)
+{
+    // The widest label the start-up writes, and a four-digit value.
+    return qMax(QFontMetrics(cellFont(font, CellKind::ColumnLabel)).horizontalAdvance(QStringLiteral("6496")),
+                QFontMetrics(cellFont(font, CellKind::Data)).horizontalAdvance(QStringLiteral("0000")))
+           + 6;
+}
+
+QFont TabGrid::cellFont(QFont font, CellKind kind)
+{
+    switch (kind) {
+    case CellKind::RowLabel:
+    case CellKind::ColumnLabel:
+        font.setPixelSize(10);
+        break;
+    case CellKind::Data:
+        font.setPixelSize(12);
+        break;
+    case CellKind::Corner:
+        break;
+    }
+    return font;
+}
+
 TabGrid::CellKind TabGrid::cellKind(int column, int row, int rowCount)
 {
     const bool lastRow = row == rowCount - 1;
@@ -82,9 +109,19 @@ void TabGrid::Attach(QTableWidget* grid)
     grid->verticalHeader()->hide();
     const int rows = grid->rowCount();
     const int columns = grid->columnCount();
-    const int rowHeight = static_cast<int>(std::trunc(double(grid->height()) / rows));
-    const int columnWidth = static_cast<int>(std::trunc(double(grid->width()) / (columns + 1)));
-    grid->resize(columnWidth * columns, rowHeight * rows);
+    // The grid's share of its size, but never so small that a cell's number cannot be read:
+    // then the rows keep a readable height and the grid scrolls.
+    const int rowHeight =
+        qMax(static_cast<int>(std::trunc(double(grid->height()) / rows)), readableRowHeight(grid->font()));
+    const int columnWidth =
+        qMax(static_cast<int>(std::trunc(double(grid->width()) / (columns + 1))), readableColumnWidth(grid->font()));
+    if (rowHeight * rows <= grid->height()) {
+        grid->resize(columnWidth * columns, rowHeight * rows);
+    } else {
+        const int width = columnWidth * columns + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
+        grid->setMinimumWidth(width);
+        grid->resize(width, grid->height());
+    }
     for (QHeaderView* header : {grid->horizontalHeader(), grid->verticalHeader()})
         header->setMinimumSectionSize(0);
     grid->verticalHeader()->setDefaultSectionSize(rowHeight);

@@ -4,6 +4,7 @@
 // between them is neither filled nor stored.
 #include "log/o2_grid_block.h"
 
+#include <QFont>
 #include <QtGlobal>
 
 class QTableWidget;
@@ -15,7 +16,8 @@ struct TabGrid {
     qint32 TpsMax = 0;
     QTableWidget* Grid = nullptr;
 
-    // Stores the grid control, sizes its rows and columns to fit it, and sets up its drawing.
+    // Stores the grid control, sizes its rows and columns to fit it (readable at the least; the
+    // grid then scrolls), and sets up its drawing.
     void Attach(QTableWidget* grid);
     // Writes `value` into every data cell, the row labels (counting down from rowMax) into the
     // first column and the column labels (counting up to colMax) into the last row.
@@ -28,4 +30,9 @@ struct TabGrid {
     void SetBlock(const O2GridBlock& block);
 
     static CellKind cellKind(int column, int row, int rowCount);
+    // The font a cell of that kind is drawn in, from the grid's font.
+    static QFont cellFont(QFont font, CellKind kind);
+    // The least row height and column width at which every cell's number can be read.
+    static int readableRowHeight(const QFont& font);
+    static int readableColumnWidth(const QFont& font);
 };

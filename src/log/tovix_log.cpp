@@ -50,14 +50,8 @@ void TTovixLog::StartLog(const TLogStartMessage& Message)
     ClearChannels();
     HasData = false;
     Logging = true;
-    try {
-        RxTx->Purge();
-        RxTx->Write(QByteArray(protocol::kLiveStart));
-    } catch (...) {
-        Logging = false;
-        Stopped = true;
-        throw;
-    }
+    // The reader purges the link and sends the start word once it holds the link: the window
+    // does not wait for the converter, and no other command comes between the start and the frames.
     thread_ = std::make_unique<TLogThread>(this, O2SensorType, std::move(thread_));
     if (liveTimer_)
         liveTimer_->start();

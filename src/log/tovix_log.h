@@ -35,8 +35,8 @@ public:
     // Binds the charts and the table and creates the 100 ms live-values timer (disabled).
     void SetupCharts(QCustomPlot* ChartLog, QCustomPlot* ChartO2, Table* TableComp, QScrollArea* LegendBox);
 
-    // Empties the channels, purges the link, sends "fiusfiul", starts a reader and the timer.
-    // A link error passes to the caller after the log went back to the stopped state.
+    // Empties the channels, starts a reader and the timer. The reader takes the link, purges it
+    // and sends "fiusfiul" on its own thread; a link that fails there is a lost link.
     void StartLog(const TLogStartMessage& Message);
     // Stops the timer and the reader, sends "fius", then smooths and plots what was read. The
     // steps after the send run even when the link cannot send; its error then passes on.

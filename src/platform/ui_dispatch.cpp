@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -109,6 +110,45 @@ void post(QObject* context, std::function<void()> fn)
 {
     if (context)
         QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+}
+
+void serveUi()
+{
+    if (onUiThread() && QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void runServed(const std::function<void()>& work)
+{
+    if (!onUiThread() || !QCoreApplication::instance()) {
+        work();
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::exception_ptr error;
+    std::thread helper([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        finished.notify_all();
+    });
+    for (;;) {
+        serveUi();
+        std::unique_lock lock(mutex);
+        if (finished.wait_for(lock, std::chrono::milliseconds(2), [&] { return done; }))
+            break;
+    }
+    helper.join();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void beginShutdown()

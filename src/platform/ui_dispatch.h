@@ -21,6 +21,15 @@ void synchronize(const std::function<void()>& fn);
 void post(std::function<void()> fn);
 void post(QObject* context, std::function<void()> fn);
 
+// Runs `work` to its end. On the UI thread `work` runs on a helper thread while the UI thread
+// keeps running queued calls and timers (user input waits until `work` is done), so a slow
+// exchange with the converter never freezes the window; on any other thread it runs inline.
+// An exception of `work` is rethrown here. `work` must not touch widgets.
+void runServed(const std::function<void()>& work);
+// One turn of serving for a wait on the UI thread: runs queued calls and timers, not user input.
+// Does nothing on other threads.
+void serveUi();
+
 // Closing has begun: synchronize refuses from now on and wakes every waiting worker.
 void beginShutdown();
 bool shuttingDown();

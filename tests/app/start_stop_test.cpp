@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST_F(StartStop, StartCopiesTheSettingsAndStopGoesBack)
     EXPECT_TRUE(log.AutoCorrectionOn);
     EXPECT_EQ(log.O2SensorType, 2);
     EXPECT_FALSE(log.Stopped);
-    EXPECT_EQ(socket->sent(), std::vector<QByteArray>{"fiusfiul"});
+    EXPECT_TRUE(settle([&] { return socket->sent() == std::vector<QByteArray>{"fiusfiul"}; }));
 
     press("StartStop_rect");
     expectPictures(false);
@@ -120,13 +121,18 @@ TEST_F(StartStop, TheHiddenCopiesRunTheSameHandler)
     EXPECT_EQ(recorder->logStop, 1);
 }
 
-TEST_F(StartStop, AStartThatCannotReachTheConverterLeavesTheDashboardStopped)
+TEST_F(StartStop, AStartOnALinkThatFailedIsALostLink)
 {
     socket->failSend(true);
     press("StartStop_rect");
-    expectPictures(false);
-    EXPECT_FALSE(form->BtMethod->LiveStreamOn);
-    EXPECT_TRUE(form->Log->Stopped);
-    EXPECT_EQ(form->Log->Thread(), nullptr);
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Send failed")});
+    ASSERT_TRUE(settle([&] { return recorder->linkLost == 1; }));
+    // The stream stays on and waits for the reconnection, which the lost link started.
+    expectPictures(true);
+    EXPECT_TRUE(form->BtMethod->LiveStreamOn);
+    EXPECT_TRUE(form->BtMethod->RestartLiveAfterReconnect);
+    EXPECT_FALSE(form->BtMethod->Connected);
+    EXPECT_FALSE(form->RxTx->ConverterConnected);
+    EXPECT_TRUE(form->TimerBT->isActive());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(recorder->logStop, 0);
 }

@@ -1,6 +1,7 @@
 // The main window's buttons, panels and toasts, driven through their controls.
 #include "app/file_frm.h"
 #include "converter/table.h"
+#include "log/tab_grid.h"
 #include "platform/widgets/chart_base.h"
 #include "scripted_converter.h"
 #include "tabbed_form_fixture.h"
@@ -9,7 +10,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <atomic>
 #include <thread>
@@ -48,6 +51,22 @@ TEST_F(TabbedFormTest, SteadyToastStandsAtFullOpacityOverTheWindowWidth)
     EXPECT_EQ(platform::opacity(form->ToastLayout), 1.0);
     EXPECT_FALSE(form->ToastAnimation->isRunning());
     EXPECT_EQ(form->ToastLayout->width(), form->centralWidget()->width());
+}
+
+// The steady toast is painted as soon as its text is set: by then it lies centred inside the
+// window, not where the next layout pass would put it.
+TEST_F(TabbedFormTest, SteadyToastIsCentredInsideTheWindowAtOnce)
+{
+    showForm();
+    QRect placed;
+    QObject::connect(form->MsgText, &platform::Shape::textChanged, form.get(),
+                     [&] { placed = form->ToastLayout->geometry(); });
+    form->ToastMessage_On(QStringLiteral("Writing"));
+    ASSERT_TRUE(settle([&] { return placed.isValid(); }));
+    const QRect client = form->centralWidget()->rect();
+    EXPECT_TRUE(client.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width();
+    EXPECT_EQ(placed.center().x(), client.center().x());
+    EXPECT_NEAR(placed.center().y(), client.center().y(), 1);
 }
 
 TEST_F(TabbedFormTest, SteadyToastStopsARunningFade)
@@ -208,6 +227,28 @@ TEST_F(TabbedFormTest, TableSettingsPanelShowsTheDesignsBoxesAsPlainNumbers)
     form->TableComp->SetCell(261, 0);
     form->TableComp->ControlsToParameters();
     EXPECT_EQ(form->TableComp->GetCell(261), 5);
+}
+
+// The O2 reference grid's hundred rows keep a readable height in the panel, which scrolls
+// through them; all fifteen columns stay in view.
+TEST_F(TabbedFormTest, ReferenceGridRowsAreReadableAndTheGridScrolls)
+{
+    showForm();
+    form->MTabControl->setCurrentIndex(3);
+    form->Oxygen_Sensor_layout->show();
+    platform::setOpacity(form->Oxygen_Sensor_layout, 1);
+    QTableWidget* grid = form->StringGrid2;
+    ASSERT_TRUE(settle([&] { return grid->isVisible(); }));
+    QCoreApplication::processEvents();
+    const QFont data = TabGrid::cellFont(grid->font(), TabGrid::CellKind::Data);
+    for (int row : {0, 50, 99})
+        EXPECT_GE(grid->rowHeight(row), QFontMetrics(data).height()) << row;
+    EXPECT_GT(grid->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GE(grid->viewport()->height(), 5 * grid->rowHeight(0)) << "several rows in view";
+    // A data cell's number stands out from its cell.
+    const QRect cell = grid->visualRect(grid->model()->index(1, 3)).translated(grid->viewport()->mapTo(form.get(), QPoint(0, 0)));
+    EXPECT_GE(testsupport::textContrast(form.get(), cell.adjusted(1, 1, -1, -1)), 4.5);
 }
 
 TEST_F(TabbedFormTest, DefaultsButtonShowsTheNoticeSteadyThenFading)

@@ -132,6 +132,27 @@ TEST_F(MessageHandlerTest, LiveValuesReachTheGauges)
     QLocale::setDefault(saved);
 }
 
+// While the stream runs the OUT1 strip goes from filled to empty and back with the angle; its
+// voltage stays readable either way.
+TEST_F(MessageHandlerTest, Out1StripTextStaysReadableWhileStreaming)
+{
+    form->TableComp->TpsParams[3] = 245;
+    panel->SettingsCombo->setCurrentIndex(1);
+    form->MTabControl->setCurrentIndex(3);
+    ASSERT_TRUE(settle([&] { return panel->Out1_lbl->isVisible(); }));
+    TLiveDataMessage m;
+    m.LiveValues[3] = 512;
+    for (qint32 angle : {100, 600, 100}) {
+        SCOPED_TRACE(angle);
+        m.LiveValues[1] = angle;
+        form->Broadcaster->Broadcast(m);
+        EXPECT_EQ(panel->Out1Rect->property("fillSolid").toBool(), angle <= 250);
+        QCoreApplication::processEvents();
+        const QRect label(panel->Out1_lbl->mapTo(form.get(), QPoint(0, 0)), panel->Out1_lbl->size());
+        EXPECT_GE(testsupport::textContrast(form.get(), label), 4.5);
+    }
+}
+
 TEST_F(MessageHandlerTest, Bmw3PinNeverFillsOut2)
 {
     panel->SettingsCombo->setCurrentIndex(4);

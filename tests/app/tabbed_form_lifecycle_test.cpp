@@ -185,8 +185,9 @@ TEST_F(TabbedFormTest, ClosingStopsTheStreamWaitsCancelsSavesAndWaits)
         platform::VirtualClock clock;
         platform::ScopedClock scoped(clock);
         if (c.streamRunning) {
-            connectStreamingConverter(*form);
+            const auto socket = connectStreamingConverter(*form);
             click("StartStop_rect");
+            ASSERT_TRUE(settle([&] { return !socket->sent().empty(); }));  // the reader has started the stream
         }
         EXPECT_EQ(form->Stop_img->isHidden(), !c.streamRunning);
 
@@ -208,6 +209,45 @@ TEST_F(TabbedFormTest, DestroyingTheWindowBeginsShutDown)
     form->close();
     form.reset();
     EXPECT_TRUE(platform::shuttingDown());
+}
+
+// Every picture and caption the window paints itself has its glyphs in the font it is drawn in:
+// no box stands for a missing sign.
+TEST_F(TabbedFormTest, EveryPaintedSignIsInItsFont)
+{
+    showForm();
+    for (platform::Shape* shape : form->findChildren<platform::Shape*>()) {
+        const QFontMetrics metrics(shape->font());
+        for (const QString& text : {shape->picture(), shape->text()}) {
+            for (char32_t sign : text.toUcs4())
+                EXPECT_TRUE(metrics.inFontUcs4(sign))
+                    << shape->objectName().toStdString() << ": U+" << std::hex << static_cast<unsigned>(sign);
+        }
+    }
+}
+
+// The charts take their share of a larger window.
+TEST_F(TabbedFormTest, ChartsGrowWithTheWindow)
+{
+    showForm();
+    const struct {
+        int page;
+        const char* chart;
+    } charts[] = {{1, "TableChart"}, {2, "ChartLog"}, {2, "ChartO2"}, {3, "TracksChart"}};
+    for (const auto& c : charts) {
+        SCOPED_TRACE(c.chart);
+        form->MTabControl->setCurrentIndex(c.page);
+        auto* chart = child<QWidget>(c.chart);
+        ASSERT_NE(chart, nullptr);
+        form->resize(1024, 700);
+        ASSERT_TRUE(settle([&] { return chart->isVisible() && form->height() == 700; }));
+        QCoreApplication::processEvents();
+        const int small = chart->height();
+        form->resize(1024, 1100);
+        ASSERT_TRUE(settle([&] { return form->height() == 1100; }));
+        QCoreApplication::processEvents();
+        EXPECT_GE(chart->height() - small, 400 / 5) << small << " -> " << chart->height();
+    }
 }
 
 TEST_F(TabbedFormTest, PicturesOfThePages)
@@ -237,6 +277,25 @@ TEST_F(TabbedFormTest, PicturesOfThePages)
             panel->hide();
         }
     }
+    // The connection page while the link is sought, and the dashboard while values stream in.
+    form->MTabControl->setCurrentIndex(0);
+    form->TextConnection->setPlainText(QStringLiteral("Attempt 1: searching the paired devices ...\n").repeated(30));
+    form->BtAniIndicator->show();
+    form->BtAniRect->show();
+    form->BtTime_lbl->setText(QStringLiteral("57"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/page0_connection_countdown.png")));
+    form->BtAniIndicator->hide();
+    form->BtAniRect->hide();
+    form->MTabControl->setCurrentIndex(3);
+    TLiveDataMessage live;
+    live.LiveValues[1] = 600;
+    live.LiveValues[3] = 700;
+    live.LiveValues[4] = 300;
+    form->Broadcaster->Broadcast(live);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/page3_dashboard_streaming.png")));
+
     // The tables page with its settings panel open and a toast standing.
     form->MTabControl->setCurrentIndex(1);
     form->TabMore_layt->show();

@@ -117,7 +117,7 @@ TEST_F(StateFileTest, HandMadeFileReachesTheControlsAndIsSavedBackUnchanged)
     EXPECT_EQ(cell(1, 0), QStringLiteral("147"));
     EXPECT_EQ(child<QLabel>("TpsMin_lbl")->text(), QStringLiteral("Min=17"));
     EXPECT_EQ(child<QLabel>("TpsMax_lbl")->text(), QStringLiteral("Max=230"));
-    EXPECT_EQ(form->BtMethod->RememberedAddress, QStringLiteral("98:D3:31:F5:12:AB"));
+    EXPECT_EQ(form->BtMethod->RememberedAddress(), QStringLiteral("98:D3:31:F5:12:AB"));
     EXPECT_EQ(form->WorkFolder, QStringLiteral("/srv/Логи"));
     EXPECT_EQ(form->CellIndexA, 5);
     EXPECT_EQ(form->CellIndexB, 6);
@@ -141,7 +141,7 @@ TEST_F(StateFileTest, FileCutInsideTheGridKeepsWhatWasReadAndDefaultsTheRest)
     EXPECT_EQ(form->MultimeterChannel, 1);
     EXPECT_EQ(form->RefGrid->TpsMax, 255);
     EXPECT_EQ(cell(1, 0), QStringLiteral("25"));
-    EXPECT_EQ(form->BtMethod->RememberedAddress, QStringLiteral("UNKNOWN_ADDRESS"));
+    EXPECT_EQ(form->BtMethod->RememberedAddress(), QStringLiteral("UNKNOWN_ADDRESS"));
 }
 
 TEST_F(StateFileTest, NumberBoxesAreSavedCutTowardZero)

@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -69,13 +70,13 @@ TEST_F(ConnectLoop, RememberedDeviceIsTriedFirst)
     sim.converter->faults().silent = true;
     const QString address = QStringLiteral("AA:00:00:00:00:02");
     addConverter(QStringLiteral("Second"), address, bytes({0x03, 0x00, 0x12}));
-    sim.link.RememberedAddress = address;
+    sim.link.SetRememberedAddress(address);
 
     ASSERT_TRUE(connectAndWait());
     EXPECT_EQ(recorder.Last(), kHeader + "1" + kTarget + address + QStringLiteral("\n DEVICE FOUND: Second ") + address +
                                    answered(QStringLiteral("Second")) + kSuccessPass1);
     EXPECT_EQ(recorder.ConnectedMessages, 1);
-    EXPECT_EQ(sim.link.RememberedAddress, address);
+    EXPECT_EQ(sim.link.RememberedAddress(), address);
     EXPECT_TRUE(sim.writes().empty()) << "the first paired device was never tried";
     EXPECT_EQ(sim.link.AttemptCount, 2u);
 }
@@ -90,14 +91,14 @@ TEST_F(ConnectLoop, AutosearchWhenNoDeviceIsRemembered)
     EXPECT_EQ(recorder.Last(), kHeader + "1" + kTarget + "UNKNOWN_ADDRESS" + kAutosearch +
                                    silent(QStringLiteral("TPS converter")) + answered(QStringLiteral("Second")) +
                                    kSuccessPass2);
-    EXPECT_EQ(sim.link.RememberedAddress, address);
+    EXPECT_EQ(sim.link.RememberedAddress(), address);
     EXPECT_EQ(recorder.ConnectedMessages, 1);
 }
 
 TEST_F(ConnectLoop, RememberedDeviceThatFailsIsTriedAgainInPass2)
 {
     sim.converter->faults().silent = true;
-    sim.link.RememberedAddress = sim::SimLink::kAddress;
+    sim.link.SetRememberedAddress(sim::SimLink::kAddress);
     addConverter(QStringLiteral("Second"), QStringLiteral("AA:00:00:00:00:02"), bytes({0x03, 0x00, 0x12}));
 
     ASSERT_TRUE(connectAndWait());
@@ -106,7 +107,7 @@ TEST_F(ConnectLoop, RememberedDeviceThatFailsIsTriedAgainInPass2)
                                          silent(QStringLiteral("TPS converter")) + kAutosearch +
                                          silent(QStringLiteral("TPS converter"))));
     EXPECT_TRUE(recorder.Last().endsWith(kSuccessPass2));
-    EXPECT_EQ(sim.link.RememberedAddress, QStringLiteral("AA:00:00:00:00:02"));
+    EXPECT_EQ(sim.link.RememberedAddress(), QStringLiteral("AA:00:00:00:00:02"));
 }
 
 TEST_F(ConnectLoop, OldFirmwareConnectsWithoutSuccessText)
@@ -189,6 +190,50 @@ TEST_F(ConnectLoop, StartingAgainAfterAConnectionReconnects)
     ASSERT_TRUE(connectAndWait()) << "a start while connected closes the socket and connects anew";
     EXPECT_EQ(recorder.ConnectedMessages, 2);
     EXPECT_TRUE(recorder.Last().startsWith(kHeader + "2" + kTarget + sim::SimLink::kAddress));
+}
+
+// A paired converter that notes the remembered address whenever its own address is read while
+// the link already shows itself up.
+class WatchedDevice : public sim::SimDevice {
+public:
+    using SimDevice::SimDevice;
+    QString Address() const override
+    {
+        if (link && link->Connected)
+            seenWhileConnected.push_back(link->RememberedAddress());
+        return SimDevice::Address();
+    }
+    TBTMethod* link = nullptr;
+    mutable std::vector<QString> seenWhileConnected;  // the connection task's thread only
+};
+
+TEST_F(ConnectLoop, WhoeverSeesTheLinkUpFindsTheAddressStored)
+{
+    const QString address = QStringLiteral("AA:00:00:00:00:07");
+    sim.bluetooth->removeDevices();
+    auto device = std::make_shared<WatchedDevice>(QStringLiteral("Watched"), address, sim.converter);
+    device->link = &sim.link;
+    sim.bluetooth->addDevice(device);
+
+    // The window's side: the moment it sees the flag it reads the address.
+    std::atomic<bool> stop{false};
+    QString seenByWindow;
+    std::thread window([&] {
+        for (bool last = false; !last; std::this_thread::yield()) {
+            last = stop;
+            if (sim.link.Connected) {
+                seenByWindow = sim.link.RememberedAddress();
+                return;
+            }
+        }
+    });
+    const bool connected = connectAndWait();
+    stop = true;
+    window.join();
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(seenByWindow, address);
+    for (const QString& seen : device->seenWhileConnected)
+        EXPECT_EQ(seen, address) << "the flag was set before the address was stored";
 }
 
 TEST(ConnectLoopStop, StopWakesAHandshakeWaitingOnItsSocket)

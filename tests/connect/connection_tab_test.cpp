@@ -83,6 +83,30 @@ TEST_F(ConnectionTab, CountdownRunsDownToZeroAndStartsAgain)
     EXPECT_EQ(sounds.Played(), QStringList{QStringLiteral("Sound/Bad.mp3")});
     EXPECT_FALSE(LinkWasUp);
     EXPECT_TRUE(form->TimerBT->isActive());
+    // ... and said in words, in the window's language.
+    ASSERT_TRUE(settle([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Конвертер не подключен")});
+}
+
+// While the link is sought, the countdown and the Bluetooth picture stand clear of the
+// connection log's text.
+TEST_F(ConnectionTab, CountdownStandsClearOfTheConnectionLog)
+{
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << QStringLiteral("Attempt %1: searching paired devices for the converter's serial port ....").arg(i);
+    form->TextConnection->setPlainText(lines.join(QLatin1Char('\n')));
+    restartWithoutLoop();
+    form->TimerBTTimer();
+    ASSERT_TRUE(settle([&] { return form->BtAniIndicator->isVisible() && form->BtAniRect->isVisible(); }));
+    QWidget* text = form->TextConnection->viewport();
+    const QRect log(text->mapTo(form.get(), QPoint(0, 0)), text->size());
+    for (QWidget* shown : {static_cast<QWidget*>(form->BtAniIndicator), static_cast<QWidget*>(form->BtAniRect)}) {
+        SCOPED_TRACE(shown->objectName().toStdString());
+        const QRect at(shown->mapTo(form.get(), QPoint(0, 0)), shown->size());
+        EXPECT_FALSE(at.intersects(log));
+        EXPECT_TRUE(form->rect().contains(at));
+    }
 }
 
 TEST_F(ConnectionTab, LinkUpEndsTheCountdown)

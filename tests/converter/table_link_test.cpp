@@ -1,6 +1,8 @@
 #include "converter/table.h"
 #include "converter_test_support.h"
+#include "link/rxtx.h"
 #include "platform/dialogs.h"
+#include "platform/ui_dispatch.h"
 #include "sim/sim_link.h"
 #include "test_support.h"
 
@@ -98,8 +100,36 @@ TEST_F(TableOnSimulatedConverter, ShortReplyKeepsTheValuesAndEndsInError)
     EXPECT_EQ(toasts.doneTexts(), QStringList{"Error"});
 }
 
+TEST_F(TableOnSimulatedConverter, AReadKeepsServingTheWindowWhileItWaitsForTheConverter)
+{
+    sim.faults().replyDelayMs = 1500;
+    bool reading = false;
+    bool servedDuringTheRead = false;
+    platform::post([&] { servedDuringTheRead = reading; });  // a timer, a toast, a worker's call ...
+    reading = true;
+    EXPECT_TRUE(table.ReadFromConverter());
+    reading = false;
+    testsupport::waitUntil([] { return false; }, 20);
+    EXPECT_TRUE(servedDuringTheRead);
+    EXPECT_TRUE(sim.rxtx.LinkFree());
+}
+
+TEST_F(TableOnSimulatedConverter, AReadOfAConverterThatNeverFallsSilentEndsWithAMessage)
+{
+    sim.rxtx.Write(QByteArrayLiteral("fiusfiul"));  // streaming, with nobody reading
+    sim.converter->clearWrites();
+    EXPECT_FALSE(table.ReadFromConverter());
+    EXPECT_EQ(dialogs.messages(), QStringList{EConverterNotSilent().message()});
+    EXPECT_EQ(toasts.doneTexts(), QStringList{"Error"});
+    EXPECT_TRUE(writes().isEmpty()) << "no command goes to a converter that is still talking";
+    EXPECT_TRUE(sim.rxtx.LinkFree());
+}
+
 TEST_F(TableOnSimulatedConverter, ReadRefusals)
 {
+    const QString streaming = QStringLiteral("Waiting  for a dataloger's stop.\nPlease try again.\n\n") +
+                              QString::fromUtf8("Ждем остановки даталогера\n Пожалуйста попробуйте еще раз");
+    TLinkLease held;
     const struct {
         const char* name;
         std::function<void(TableOnSimulatedConverter&)> arrange;
@@ -108,15 +138,14 @@ TEST_F(TableOnSimulatedConverter, ReadRefusals)
         {"no link", [](TableOnSimulatedConverter& t) { t.table.SetRxTx(nullptr); }, "Converter is not connected"},
         {"not connected", [](TableOnSimulatedConverter& t) { t.sim.rxtx.ConverterConnected = false; },
          "Converter is not connected"},
-        {"log holds the link", [](TableOnSimulatedConverter& t) { t.sim.rxtx.LinkFree = false; },
-         QStringLiteral("Waiting  for a dataloger's stop.\nPlease try again.\n\n") +
-             QString::fromUtf8("Ждем остановки даталогера\n Пожалуйста попробуйте еще раз")},
+        {"the live stream holds the link", [&](TableOnSimulatedConverter& t) { held = t.sim.rxtx.TryAcquire(streaming); },
+         streaming},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.clear();
+        held.Release();
         sim.rxtx.ConverterConnected = true;
-        sim.rxtx.LinkFree = true;
         table.SetRxTx(&sim.rxtx);
         c.arrange(*this);
         EXPECT_FALSE(table.ReadFromConverter());

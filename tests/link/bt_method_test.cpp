@@ -217,7 +217,7 @@ TEST(BtMethodFields, StartingValues)
 {
     sim::SimLink sim(false);
     EXPECT_TRUE(sim.link.AcceptedDeviceCodes.empty());
-    EXPECT_EQ(sim.link.RememberedAddress, "UNKNOWN_ADDRESS");
+    EXPECT_EQ(sim.link.RememberedAddress(), "UNKNOWN_ADDRESS");
     EXPECT_EQ(sim.link.AttemptCount, 1u);
     EXPECT_EQ(sim.link.Broadcaster, &sim.bus);
     EXPECT_FALSE(sim.link.Connected);

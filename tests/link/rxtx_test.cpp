@@ -1,34 +1,34 @@
 // The byte stream: its fixed time-outs, the purge, the flags and the two report boxes.
 #include "link/rxtx.h"
+#include "bus_recorder.h"
 #include "platform/dialogs.h"
+#include "platform/ui_dispatch.h"
 #include "sim/sim_link.h"
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Recorder : TMessageReceiver {
-    void Dispatch(TBroadcastMessage&) override {}
-};
 
 TEST(RxTx, StartsDisconnectedWithTheLinkFreeAndSubscribesAfterEarlierReceivers)
 {
     platform::VirtualClock clock;
     platform::ScopedClock scoped(clock);
     TTovixBroadcaster bus;
-    Recorder first;
+    testsupport::BusRecorder first;
     bus.Subscribe(&first);
     TBTMethod link(&bus, std::make_unique<sim::SimBluetooth>());
     TRXTX rxtx(&link, &bus);
     EXPECT_FALSE(rxtx.ConverterConnected);
-    EXPECT_TRUE(rxtx.LinkFree);
+    EXPECT_TRUE(rxtx.LinkFree());
     EXPECT_EQ(rxtx.BtMethod, &link);
     EXPECT_EQ(bus.subscribers(), (std::vector<TMessageReceiver*>{&first, &rxtx}));
     for (qint32 id : {MSG_BT_CONNECTED, MSG_LINK_LOST, MSG_CONNECTION_LOG}) {
         TBroadcastMessage m{id};
         rxtx.Dispatch(m);
         EXPECT_FALSE(rxtx.ConverterConnected);
-        EXPECT_TRUE(rxtx.LinkFree);
+        EXPECT_TRUE(rxtx.LinkFree());
     }
 }
 
@@ -78,6 +78,119 @@ TEST(RxTx, PurgeDropsWhatIsBufferedAndWaitsForHalfASecondOfSilence)
     sim.rxtx.Purge();
     EXPECT_TRUE(sim.link.Undelivered().isEmpty());
     EXPECT_EQ(sim.clock.nowMs() - before, 500);
+}
+
+TEST(RxTx, PurgeGivesUpOnAConverterThatNeverFallsSilent)
+{
+    const QString notSilent = QString::fromUtf8(
+        "Converter doesn't stop sending. Please stop the live stream or restart the converter.\n\n"
+        "Конвертер не прекращает передачу. Остановите поток данных или перезапустите конвертер");
+    const struct {
+        const char* name;
+        QByteArray reply;     // to "fiusfiuv"; empty: the converter streams
+        qint64 minMs, maxMs;  // how long the purge lasts on the converter's clock
+    } cases[] = {
+        {"a live stream: the time runs out first", {}, TRXTX::kPurgeLimitMs, TRXTX::kPurgeLimitMs + 20},
+        {"a flood: the byte count runs out first", QByteArray(3 * TRXTX::kPurgeLimitBytes, 'x'), 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimLink sim;
+        if (c.reply.isEmpty()) {
+            sim.rxtx.Write(QByteArrayLiteral("fiusfiul"));
+        } else {
+            sim.converter->setVersionReply(c.reply);
+            sim.rxtx.Write(QByteArrayLiteral("fiusfiuv"));
+        }
+        const qint64 before = sim.clock.nowMs();
+        try {
+            sim.rxtx.Purge();
+            ADD_FAILURE() << "the purge came back as if the converter were silent";
+        } catch (const EConverterNotSilent& e) {
+            EXPECT_EQ(e.message(), notSilent);
+        }
+        EXPECT_GE(sim.clock.nowMs() - before, c.minMs);
+        EXPECT_LE(sim.clock.nowMs() - before, c.maxMs);
+    }
+}
+
+TEST(LinkLease, TestingAndTakingTheLinkIsOneStep)
+{
+    sim::SimLink sim;
+    TRXTX& link = sim.rxtx;
+    TLinkLease reading = link.TryAcquire(QStringLiteral("reading"));
+    ASSERT_TRUE(reading);
+    EXPECT_FALSE(link.LinkFree());
+    EXPECT_FALSE(link.TryAcquire(QStringLiteral("writing")));
+    EXPECT_EQ(link.BusyText(), QStringLiteral("reading"));  // what the refused writer shows
+
+    TLinkLease handedOver = std::move(reading);  // to a worker thread, say
+    EXPECT_FALSE(reading);
+    EXPECT_FALSE(link.LinkFree());
+    handedOver.Release();
+    EXPECT_TRUE(link.LinkFree());
+    {
+        const TLinkLease scoped = link.TryAcquire(QStringLiteral("calibrating"));
+        EXPECT_TRUE(scoped);
+    }
+    EXPECT_TRUE(link.LinkFree());
+
+    // Many users trying at once: never two holders.
+    std::atomic<int> holders{0}, taken{0};
+    std::atomic<bool> overlap{false};
+    std::vector<std::thread> users;
+    for (int t = 0; t < 8; ++t) {
+        users.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i) {
+                if (const TLinkLease lease = link.TryAcquire(QStringLiteral("user"))) {
+                    if (++holders > 1)
+                        overlap = true;
+                    ++taken;
+                    --holders;
+                }
+            }
+        });
+    }
+    for (auto& u : users)
+        u.join();
+    EXPECT_FALSE(overlap);
+    EXPECT_GT(taken, 0);
+    EXPECT_TRUE(link.LinkFree());
+}
+
+TEST(LinkLease, AcquireWaitsForTheHolderWithinItsBound)
+{
+    sim::SimLink sim;
+    TLinkLease held = sim.rxtx.TryAcquire(QStringLiteral("writing"));
+
+    const qint64 before = sim.clock.nowMs();
+    EXPECT_FALSE(sim.rxtx.Acquire(QStringLiteral("reading"), 3000));
+    EXPECT_GE(sim.clock.nowMs() - before, 3000);
+    platform::CancelToken stop;
+    stop.cancel();
+    EXPECT_FALSE(sim.rxtx.Acquire(QStringLiteral("reading"), TRXTX::kWaitForever, &stop));
+
+    // A worker that waits gets the link once the holder lets it go.
+    std::atomic<bool> got{false};
+    const qint64 beforeWorker = sim.clock.nowMs();
+    std::thread worker([&] { got = bool(sim.rxtx.Acquire(QStringLiteral("stream"), TRXTX::kWaitForever)); });
+    while (sim.clock.nowMs() == beforeWorker)  // its wait moves the clock
+        std::this_thread::yield();
+    EXPECT_FALSE(got);
+    held.Release();
+    worker.join();
+    EXPECT_TRUE(got);
+    EXPECT_TRUE(sim.rxtx.LinkFree());  // the worker's lease ended with it
+}
+
+TEST(LinkLease, AWaitOnTheUiThreadServesTheWindow)
+{
+    sim::SimLink sim;
+    TLinkLease held = sim.rxtx.TryAcquire(QStringLiteral("writing"));
+    // The holder lets go in a call queued for the UI thread: only a wait that serves it ends.
+    platform::post([&] { held.Release(); });
+    const TLinkLease got = sim.rxtx.Acquire(QStringLiteral("reading"), 60000);
+    EXPECT_TRUE(got);
 }
 
 TEST(RxTx, ReportPortError)

@@ -33,14 +33,13 @@ struct ReaderRig {
 struct ReadResult {
     int dropped = 0;
     std::vector<qint32> appended;  // word 0 of every appended frame
-    int linkFreeWhenDone = -1;
 };
 
 // Reads until the link counts as lost (the bytes ran out, or too many bad frames).
 ReadResult readAll(const QByteArray& bytes)
 {
     ReaderRig rig(bytes);
-    auto [reader, channels, link] = std::tie(rig.reader, rig.channels, rig.link);
+    auto [reader, channels] = std::tie(rig.reader, rig.channels);
     ReadResult r;
     for (int guard = 0; guard < 100000; ++guard) {
         const Outcome o = reader.ReadFrame(false);
@@ -51,7 +50,6 @@ ReadResult readAll(const QByteArray& bytes)
     }
     for (qsizetype i = 0; i < channels.Live[0].size(); ++i)
         r.appended.push_back(channels.Live[0].at(i));
-    r.linkFreeWhenDone = link.LinkFree ? 1 : 0;
     return r;
 }
 
@@ -110,7 +108,6 @@ TEST(FrameReader, StreamScenarios)
         const ReadResult r = readAll(c.bytes);
         EXPECT_EQ(r.dropped, c.dropped);
         EXPECT_EQ(r.appended, c.appended);
-        EXPECT_EQ(r.linkFreeWhenDone, 1);
     }
 }
 
@@ -132,31 +129,19 @@ TEST(FrameReader, AGoodFrameAppendsOneSampleToEveryChannel)
     }
 }
 
-TEST(FrameReader, StopKeepsTheFrameOutAndEndsTheWaitForTheLink)
+TEST(FrameReader, NothingIsReadAfterTheStop)
 {
     ReaderRig rig(frames(0, 3));
-    auto [reader, channels, link, socket, stop] = std::tie(rig.reader, rig.channels, rig.link, rig.socket, rig.stop);
-
-    // Somebody else holds the link: the reader waits and reads nothing.
-    link.LinkFree = false;
+    auto [reader, channels, socket, stop] = std::tie(rig.reader, rig.channels, rig.socket, rig.stop);
     stop.cancel();
     EXPECT_EQ(reader.ReadFrame(false), Outcome::Stopped);
     EXPECT_EQ(socket->pendingBytes(), 3 * kLiveFrameSize);
-    EXPECT_FALSE(link.LinkFree);
-
-    // A frame read after the stop request is dropped.
-    link.LinkFree = true;
-    EXPECT_EQ(reader.ReadFrame(false), Outcome::Stopped);
     EXPECT_TRUE(channels.Live[0].empty());
-    EXPECT_TRUE(link.LinkFree);
 }
 
-TEST(FrameReader, ALinkErrorReleasesTheLink)
+TEST(FrameReader, ALinkErrorPassesToTheCaller)
 {
     ReaderRig rig;
     rig.socket->failReceive(QStringLiteral("Connection reset"));
-    auto [reader, link] = std::tie(rig.reader, rig.link);
-
-    EXPECT_THROW(reader.ReadFrame(false), platform::EBluetoothSocketException);
-    EXPECT_TRUE(link.LinkFree);
+    EXPECT_THROW(rig.reader.ReadFrame(false), platform::EBluetoothSocketException);
 }

@@ -87,7 +87,6 @@ TEST_F(LogStream, StartPurgesSendsTheStartWordAndRuns)
     socket->feed("stale bytes");
     stream = frames(0, 30);
     start();
-    EXPECT_EQ(sent(), std::vector<QByteArray>{"fiusfiul"});
     EXPECT_FALSE(log.Stopped);
     EXPECT_TRUE(log.Logging);
     EXPECT_EQ(log.O2SensorType, 2);
@@ -97,6 +96,8 @@ TEST_F(LogStream, StartPurgesSendsTheStartWordAndRuns)
     // The first read's frame is dropped; the others land in the frame's order.
     ASSERT_TRUE(linkLostWith(1, 29 + TLogThread::kGapSamples));
     ASSERT_EQ(samples(), 29 + TLogThread::kGapSamples);
+    EXPECT_EQ(sent(), std::vector<QByteArray>{"fiusfiul"});
+    EXPECT_TRUE(socket->pendingBytes() == 0);  // the stale bytes went with the purge
     EXPECT_TRUE(log.HasData);
     for (qsizetype i = 0; i < 29; ++i) {
         const LogSample s = sampleAt(i);
@@ -166,40 +167,54 @@ TEST_F(LogStream, NoAnswerStopsTheStreamWithoutABox)
     EXPECT_EQ(recorder.linkLost, 0);
 }
 
-TEST_F(LogStream, LinkErrorsShowOneBoxAndStopTheStream)
+TEST_F(LogStream, AFailedSocketIsALostLinkLikeSilence)
 {
     struct Case {
         const char* name;
         int framesBeforeError;  // -1: the first read fails
-        bool stopWordFails;
+        QString receiveError;   // empty: the start word cannot be sent
     } cases[] = {
-        {"mid-stream", 20, false},
-        {"mid-stream, stop word cannot be sent", 20, true},
-        {"on the first read", -1, false},
+        {"reset mid-stream", 20, QStringLiteral("Connection reset by peer")},
+        {"closed by the device mid-stream", 20, QStringLiteral("Connection closed by the device")},
+        {"closed on the first read", -1, QStringLiteral("Connection closed by the device")},
+        {"the start word cannot be sent", -1, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        recorder.logStop = 0;
-        dialogs.clear();
+        recorder.linkLost = recorder.logStop = 0;
+        bt.Connected = true;
+        bt.RestartLiveAfterReconnect = false;
         socket->failReceive({});
-        socket->failSend(false);
-        // The link breaks once the converter has taken the start word.
+        socket->failSend(c.receiveError.isEmpty());
         socket->onSend([&](const QByteArray& bytes) {
             if (bytes != "fiusfiul")
                 return;
             if (c.framesBeforeError >= 0)
                 socket->feed(frames(0, c.framesBeforeError + 1));
-            socket->failReceive(QStringLiteral("Connection reset by peer"), c.framesBeforeError >= 0);
-            socket->failSend(c.stopWordFails);
+            socket->failReceive(c.receiveError, c.framesBeforeError >= 0);
         });
         start();
+        const qsizetype before = std::max(c.framesBeforeError, 0);
+        ASSERT_TRUE(linkLostWith(1, before + TLogThread::kGapSamples));
+        EXPECT_FALSE(bt.Connected);
+        EXPECT_TRUE(bt.RestartLiveAfterReconnect);
+        EXPECT_TRUE(bt.LiveStreamOn);
+        EXPECT_EQ(sampleAt(before), GapSample());
+        EXPECT_FALSE(rx.LinkFree());  // the stream keeps the link while it waits
+
+        // The reconnection restarts the converter's stream: reading resumes.
+        socket->failReceive({});
+        socket->failSend(false);
+        socket->feed(frames(100, 10));
+        bt.RestartLiveAfterReconnect = false;
+        ASSERT_TRUE(linkLostWith(2, before + 6 + 10 + 6));
+        EXPECT_EQ(sampleAt(before + 6)[liveSlot(0)], 100);
+        EXPECT_EQ(recorder.logStop, 0);
+        EXPECT_TRUE(dialogs.messages().isEmpty());
+
+        stop();
         ASSERT_TRUE(testsupport::waitUntil([&] { return readerEnded(); }));
-        EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Connection reset by peer")});
-        EXPECT_EQ(recorder.logStop, 1);
-        EXPECT_TRUE(log.Stopped);
-        EXPECT_FALSE(log.Logging);
-        EXPECT_EQ(samples(), std::max(c.framesBeforeError, 0));
-        EXPECT_TRUE(rx.LinkFree);
+        EXPECT_TRUE(rx.LinkFree());
     }
 }
 
@@ -217,16 +232,6 @@ TEST_F(LogStream, StopAfterAHundredSamplesSmoothsTheO2Channel)
     EXPECT_EQ(sampleAt(30)[logSlot(kLogO2Smoothed)], 30);  // mean of 11 .. 50 = 30.5
     EXPECT_EQ(sampleAt(85)[logSlot(kLogO2Smoothed)], 72);  // (66 + ... + 100) / 40
     EXPECT_EQ(sampleAt(86)[logSlot(kLogO2Smoothed)], 0);
-}
-
-TEST_F(LogStream, AFailedStartRollsBack)
-{
-    socket->failSend(true);
-    EXPECT_THROW(start(), platform::EBluetoothSocketException);
-    EXPECT_TRUE(log.Stopped);
-    EXPECT_FALSE(log.Logging);
-    EXPECT_EQ(log.Thread(), nullptr);
-    EXPECT_FALSE(log.LiveTimer()->isActive());
 }
 
 TEST_F(LogStream, AStopWithoutALinkStillEndsLogging)
@@ -291,18 +296,36 @@ TEST_F(LogStream, LiveValuesFollowTheNewestSample)
     EXPECT_EQ(recorder.lastLive.O2Colour, 0xFF00DD00u);
 }
 
-TEST_F(LogStream, TheReaderWaitsForTheLinkToBeFree)
+TEST_F(LogStream, TheStreamTakesTheLinkWhenItIsFreeAndHoldsItToTheEnd)
 {
     stream = frames(0, 5);
-    rx.LinkFree = false;  // a parameter read holds the link
+    TLinkLease held = rx.TryAcquire(QStringLiteral("a parameter read"));
     start();
     for (int i = 0; i < 20; ++i)
         platform::processEventsUntil([] { return false; }, 1);
-    EXPECT_EQ(recorder.linkLost, 0);
+    EXPECT_TRUE(sent().empty());  // not even the purge's reads: the holder's reply stays its own
     EXPECT_EQ(samples(), 0);
-    rx.LinkFree = true;
-    ASSERT_TRUE(linkLostWith(1, 10));
-    EXPECT_EQ(samples(), 4 + 6);
+    held.Release();
+    ASSERT_TRUE(linkLostWith(1, 4 + 6));
+    EXPECT_EQ(sent(), std::vector<QByteArray>{"fiusfiul"});
+    // Between the frame reads nobody else gets the link.
+    EXPECT_FALSE(rx.TryAcquire(QStringLiteral("a parameter read")));
+    EXPECT_EQ(rx.BusyText(), TLogThread::LinkBusyText());
+    stop();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return readerEnded(); }));
+    EXPECT_TRUE(rx.LinkFree());
+}
+
+TEST_F(LogStream, AStopWhileWaitingForTheLinkSendsNoStartWord)
+{
+    stream = frames(0, 5);
+    TLinkLease held = rx.TryAcquire(QStringLiteral("a parameter write"));
+    start();
+    stop();
+    held.Release();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return readerEnded(); }));
+    EXPECT_EQ(sent(), std::vector<QByteArray>{"fius"});
+    EXPECT_TRUE(rx.LinkFree());
 }
 
 TEST(LogClosing, DestroyingTheLogStopsAndJoinsAReaderThatWaitsForTheUiThread)

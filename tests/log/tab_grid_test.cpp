@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
 #include <iterator>
 #include <QTableWidget>
 
@@ -28,15 +29,32 @@ protected:
     TabGrid grid;
 };
 
-TEST_F(TabGridTest, AttachSizesCellsToFitTheGrid)
+// The window's grid is too small for 100 rows: they keep a readable height and the grid keeps its
+// height and scrolls; every column stays in view.
+TEST_F(TabGridTest, AttachKeepsCellsReadableAndTheGridScrolls)
 {
     EXPECT_EQ(grid.Grid, &table);
-    EXPECT_EQ(table.columnWidth(0), 24);
-    EXPECT_EQ(table.columnWidth(14), 24);
-    EXPECT_EQ(table.rowHeight(0), 2);
-    EXPECT_EQ(table.rowHeight(99), 2);
-    EXPECT_EQ(table.size(), QSize(360, 200));
+    const QFont data = TabGrid::cellFont(table.font(), TabGrid::CellKind::Data);
+    EXPECT_GE(table.rowHeight(0), QFontMetrics(data).height());
+    EXPECT_EQ(table.rowHeight(99), table.rowHeight(0));
+    EXPECT_GE(table.columnWidth(14), QFontMetrics(data).horizontalAdvance(QStringLiteral("6496")));
+    EXPECT_EQ(table.height(), 217);
+    table.show();
+    EXPECT_GT(table.verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0);
     EXPECT_TRUE(table.horizontalHeader()->isHidden());
+}
+
+// A grid large enough for its rows is sized to them, as before.
+TEST(TabGridCells, AGridWithRoomSharesItOut)
+{
+    QTableWidget table(3, 3);
+    table.resize(400, 300);
+    TabGrid grid;
+    grid.Attach(&table);
+    EXPECT_EQ(table.rowHeight(0), 100);
+    EXPECT_EQ(table.columnWidth(0), 100);
+    EXPECT_EQ(table.size(), QSize(300, 300));
 }
 
 TEST_F(TabGridTest, FillWritesDataAndLabelsButNotTheCorner)

@@ -92,10 +92,32 @@ TEST_F(FdSocketPair, SendDeliversEveryByte)
 
 TEST_F(FdSocketPair, APeerThatLeftBreaksReceiveAndSend)
 {
-    closePeer();
-    EXPECT_THROW(socket->ReceiveData(1000), EBluetoothSocketException);
-    // Writing to a closed peer raises instead of killing the process with SIGPIPE.
-    EXPECT_THROW(socket->SendData("fius"), EBluetoothSocketException);
+    // A peer that closes its side ends the stream; one that goes while bytes for it lay unread
+    // resets the connection. Both are a broken link, with the system's reason in the message.
+    const struct {
+        const char* name;
+        bool unreadBytes;
+        QString message;
+    } cases[] = {
+        {"closed", false, QStringLiteral("Connection closed by the device")},
+        {"reset", true, QStringLiteral("Receive failed: Connection reset by peer")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        closePeer();
+        SetUp();  // a fresh pair
+        if (c.unreadBytes)
+            socket->SendData("fius");
+        closePeer();
+        try {
+            socket->ReceiveData(1000);
+            ADD_FAILURE() << "no failure";
+        } catch (const EBluetoothSocketException& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        // Writing to a closed peer raises instead of killing the process with SIGPIPE.
+        EXPECT_THROW(socket->SendData("fius"), EBluetoothSocketException);
+    }
 }
 
 TEST_F(FdSocketPair, CloseWakesABlockedReader)

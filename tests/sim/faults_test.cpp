@@ -200,6 +200,42 @@ TEST_F(ConverterFaults, TheLinkDropsAfterNBytesOrAtACommand)
     EXPECT_THROW(sim.rxtx.Read(&byte, 1), EBluetoothSocketException);
 }
 
+TEST_F(ConverterFaults, TheLinkDropsMidStreamClosedOrResetThenTheConverterComesBack)
+{
+    const struct {
+        sim::LinkDrop how;
+        const char* text;
+    } cases[] = {
+        {sim::LinkDrop::Closed, "Connection closed by the device"},
+        {sim::LinkDrop::Reset, "Connection reset by peer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        sim.connect();
+        sim.faults().dropLinkAfterFrames = 5;
+        sim.faults().linkDrop = c.how;
+        sim.faults().awayAfterDropMs = 3000;
+        sim.rxtx.Write(QByteArrayLiteral("fiusfiul"));
+        EXPECT_EQ(frames(5), goodFrames(0, 5));  // every frame before the drop arrives
+        char byte;
+        try {
+            sim.rxtx.Read(&byte, 1);
+            ADD_FAILURE() << "the link did not drop";
+        } catch (const EBluetoothSocketException& e) {
+            EXPECT_EQ(e.message(), QString::fromLatin1(c.text));
+        }
+        EXPECT_FALSE(sim.link.Connected);  // the link's own socket failed: marked down
+
+        const qint64 droppedAt = sim.clock.nowMs();
+        EXPECT_THROW(sim.connect(), EBluetoothSocketException);  // away: switched off
+        sim.clock.advance(droppedAt + 3000 - sim.clock.nowMs());
+        sim.connect();  // back
+        sim.rxtx.Write(QByteArrayLiteral("fiusfiuv"));
+        EXPECT_EQ(read(3), QByteArray("\x03\x00\x12", 3));
+        sim.rxtx.Write(QByteArrayLiteral("fius"));
+    }
+}
+
 TEST_F(ConverterFaults, CommandsWithoutReplyKeepTheConverterInStep)
 {
     protocol::Parameters changed = sim::SimConverter::defaultParameters();

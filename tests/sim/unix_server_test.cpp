@@ -52,6 +52,42 @@ TEST(UnixServer, ServesTheConverterToTheUnixBackEnd)
     EXPECT_EQ(converter.writes().front(), "fiusfiuv");
 }
 
+TEST(UnixServer, ADropClosesTheConvertersSideMidStream)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("converter"));
+    const int listener = sim::listenUnixSocket(path);
+    sim::SimConverter converter;
+    std::atomic<bool> stop{false}, drop{false};
+    sim::ServeEnd end = sim::ServeEnd::Stopped;
+    std::thread server([&] {
+        const int client = ::accept(listener, nullptr, nullptr);
+        end = sim::serveConnection(client, converter, stop, &drop);
+        ::close(client);
+    });
+
+    TTovixBroadcaster bus;
+    TBTMethod link(&bus, platform::createUnixSocketBluetooth(path));
+    TRXTX rxtx(&link, &bus);
+    link.OpenServiceSocket(link.RefreshPairedDevices()->at(0), platform::kSerialPortServiceUuid, false)->Connect();
+    link.Connected = true;
+    rxtx.Write(QByteArrayLiteral("fiusfiul"));
+    char frame[19];
+    ASSERT_EQ(rxtx.Read(frame, 19), 19);
+    drop = true;
+    try {
+        while (rxtx.Read(frame, 19) == 19) {
+        }
+        ADD_FAILURE() << "the stream went silent instead of closing";
+    } catch (const platform::EBluetoothSocketException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Connection closed by the device"));
+    }
+    EXPECT_FALSE(link.Connected);
+    server.join();
+    ::close(listener);
+    EXPECT_EQ(end, sim::ServeEnd::LinkBroken);
+}
+
 TEST(UnixServer, RefusesAnUnusablePath)
 {
     EXPECT_THROW(sim::listenUnixSocket(QString(200, 'x')), platform::Exception);

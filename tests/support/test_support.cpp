@@ -3,6 +3,11 @@
 #include "platform/ui_dispatch.h"
 
 #include <QDir>
+#include <QHash>
+#include <QImage>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace testsupport {
 
@@ -19,6 +24,32 @@ QString outputDir(const QString& sub)
     const QString path = sub.isEmpty() ? base : base + QLatin1Char('/') + sub;
     QDir().mkpath(path);
     return path;
+}
+
+double textContrast(QWidget* window, const QRect& area)
+{
+    const QImage image = window->grab(area).toImage();
+    auto luminance = [](QRgb c) {
+        auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    const double back = luminance(background);
+    double text = back;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (std::abs(luminance(it.key()) - back) > std::abs(text - back))
+            text = luminance(it.key());
+    return (std::max(back, text) + 0.05) / (std::min(back, text) + 0.05);
 }
 
 }  // namespace testsupport

@@ -1,9 +1,12 @@
 #pragma once
 // Small helpers shared by the test folders.
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <initializer_list>
+
+class QWidget;
 
 namespace testsupport {
 
@@ -21,5 +24,10 @@ inline QByteArray bytes(std::initializer_list<int> values)
 
 // A folder under the build tree for files a test writes (created on demand).
 QString outputDir(const QString& sub = {});
+
+// Contrast ratio (as the web's accessibility rules count it, 1 to 21) of the text in `area` of the
+// window's picture: the most common colour is the background, the colour farthest from it in
+// luminance the text. 4.5 is the least for readable text.
+double textContrast(QWidget* window, const QRect& area);
 
 }  // namespace testsupport
