@@ -27,6 +27,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TBTMethod;
+class TLinkLease;
 class TRXTX;
 class Table;
 class TTovixLog;
@@ -305,6 +306,10 @@ public:
     // Binds the calibration controls of the TPS setup panel and makes the countdown timer;
     // called by buildDashboardPage.
     void bindCalibrationControls(QWidget* Panel);
+    // The link for a one-shot command: refused (with its message, an empty lease) when no
+    // converter is connected, a long command runs or another user holds the link; a running
+    // stream is stopped first.
+    TLinkLease TakeLinkForCommand(const QString& BusyText);
     void Calibrate_btnClick(QObject* Sender);
     void TimerCalibrationTimer();
     void SmoothTps_nbChange(QObject* Sender);
@@ -327,6 +332,9 @@ public:
     void StartFirmwareUpdate(const QString& FileName);
     void SetUpdateControlsEnabled(bool Enabled);
     bool UpdateRunning() const;
+    // The parameter write and the firmware update hold the link for long: while one runs, other
+    // commands are refused with its message (true when refused).
+    bool RefuseWhileLongCommand();
 
     platform::Shape* FwUpd_rect = nullptr;
     std::unique_ptr<UpdateThread> FirmwareUpdate;

@@ -404,6 +404,8 @@ void TTabbedForm::StartStop_rectClick(QObject*)
         return;
     }
     if (!Start_img->isHidden()) {
+        if (RefuseWhileLongCommand())
+            return;
         BtMethod->LiveStreamOn = true;
         setStartStopPictures(true);
         BtMethod->RestartLiveAfterReconnect = false;

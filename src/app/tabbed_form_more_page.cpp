@@ -55,16 +55,8 @@ bool TTabbedForm::UpdateRunning() const
 
 void TTabbedForm::StartFirmwareUpdate(const QString& FileName)
 {
-    if (UpdateRunning()) {
-        platform::dialogs().showMessage(QString::fromUtf8("Идет обновление прошивки, подождите/"
-                                                          "The firmware is being updated, please wait"));
+    if (RefuseWhileLongCommand())
         return;
-    }
-    if (TableComp && TableComp->WriteRunning()) {
-        platform::dialogs().showMessage(QString::fromUtf8("Идет запись параметров в конвертер, подождите/"
-                                                          "The parameters are being written to the converter, please wait"));
-        return;
-    }
     UpdateThread::Window ui{
         .SetUpdateControlsEnabled = [this](bool on) { SetUpdateControlsEnabled(on); },
         .SetBusyIndicator = [this](bool on) { SetBusyIndicator(on); },
@@ -73,6 +65,19 @@ void TTabbedForm::StartFirmwareUpdate(const QString& FileName)
     };
     FirmwareUpdate = std::make_unique<UpdateThread>(RxTx.get(), FileName, std::move(ui));
     FirmwareUpdate->Start();
+}
+
+bool TTabbedForm::RefuseWhileLongCommand()
+{
+    QString busy;
+    if (UpdateRunning())
+        busy = UpdateThread::BusyText();
+    else if (TableComp && TableComp->WriteRunning())
+        busy = Table::WriteBusyText();
+    if (busy.isEmpty())
+        return false;
+    platform::dialogs().showMessage(busy);
+    return true;
 }
 
 void TTabbedForm::SetUpdateControlsEnabled(bool Enabled)

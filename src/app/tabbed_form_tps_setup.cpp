@@ -8,6 +8,7 @@
 #include "link/protocol.h"
 #include "link/rxtx.h"
 #include "platform/clock.h"
+#include "platform/ui_dispatch.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -29,6 +30,21 @@ QString notConnectedText()
     return QStringLiteral("Converter is not connected");
 }
 
+QString calibratingText()
+{
+    return QString::fromUtf8("Идет калибровка, подождите/The throttle is being calibrated, please wait");
+}
+
+QString switchingText()
+{
+    return QString::fromUtf8("Идет переключение опорного входа, подождите/The reference input is being switched, please wait");
+}
+
+QString resettingText()
+{
+    return QString::fromUtf8("Идет сброс конвертера, подождите/The converter is being reset, please wait");
+}
+
 }  // namespace
 
 void TTabbedForm::bindCalibrationControls(QWidget* Panel)
@@ -46,22 +62,38 @@ void TTabbedForm::bindCalibrationControls(QWidget* Panel)
     connect(TimerCalibration, &QTimer::timeout, this, [this] { formui::guarded([this] { TimerCalibrationTimer(); }); });
 }
 
-void TTabbedForm::Calibrate_btnClick(QObject*)
+TLinkLease TTabbedForm::TakeLinkForCommand(const QString& BusyText)
 {
     if (!RxTx || !RxTx->ConverterConnected) {
         platform::dialogs().showMessage(notConnectedText());
-        return;
+        return {};
     }
+    if (RefuseWhileLongCommand())
+        return {};
     StopStreamBeforeCommand();
+    TLinkLease lease = RxTx->TryAcquire(BusyText);
+    if (!lease)
+        platform::dialogs().showMessage(RxTx->BusyText());
+    return lease;
+}
+
+void TTabbedForm::Calibrate_btnClick(QObject*)
+{
+    const TLinkLease lease = TakeLinkForCommand(calibratingText());
+    if (!lease)
+        return;
     SetBusyIndicator(true);
     Menu_rect->setEnabled(false);
     CalibrationCountdown = kCalibrationSeconds;
     BtTime_lbl->setText(QString::number(CalibrationCountdown));
     TimerCalibration->start();
     Calibrate_btn->setEnabled(false);
+    const QByteArray command(Closed_rb->isChecked() ? protocol::kCalibrateClosed : protocol::kCalibrateOpen);
     try {
-        RxTx->Purge();
-        RxTx->Write(QByteArray(Closed_rb->isChecked() ? protocol::kCalibrateClosed : protocol::kCalibrateOpen));
+        platform::runServed([&] {
+            RxTx->Purge();
+            RxTx->Write(command);
+        });
     } catch (...) {
         // Nothing to wait for: back to idle, then the error is shown.
         TimerCalibration->stop();
@@ -96,17 +128,18 @@ void TTabbedForm::SmoothTps_nbChange(QObject* Sender)
 void TTabbedForm::RefSwitchClick(QObject*)
 {
     const bool signal = RefSwitch->isChecked();
-    if (!RxTx || !RxTx->ConverterConnected) {
-        RefSwitch->setChecked(!signal);  // nothing was switched
-        platform::dialogs().showMessage(notConnectedText());
-        return;
-    }
     try {
-        // The reader would meet the closed socket in the middle of a frame.
-        StopStreamBeforeCommand();
+        // A running stream stops first: its reader would meet the closed socket in mid-frame.
+        const TLinkLease lease = TakeLinkForCommand(switchingText());
+        if (!lease) {
+            RefSwitch->setChecked(!signal);  // nothing was switched
+            return;
+        }
         ShowRefInputMode(signal);
-        RxTx->Purge();
-        RxTx->Write(QByteArray(protocol::kReferenceSwitch));
+        platform::runServed([&] {
+            RxTx->Purge();
+            RxTx->Write(QByteArray(protocol::kReferenceSwitch));
+        });
     } catch (...) {
         RefSwitch->setChecked(!signal);
         ShowRefInputMode(!signal);
@@ -135,14 +168,16 @@ void TTabbedForm::TabReset_rectClick(QObject*)
 void TTabbedForm::TabReset_aniFinish(platform::Animation*)
 {
     TabReset_ani->setEnabled(false);
-    if (!RxTx || !RxTx->ConverterConnected) {
-        platform::dialogs().showMessage(notConnectedText());
-        return;
-    }
-    StopStreamBeforeCommand();
-    platform::clock().sleepMs(kResetPauseMs);
-    RxTx->Write(QByteArray(protocol::kReset));
-    platform::clock().sleepMs(kResetPauseMs);
+    {
+        const TLinkLease lease = TakeLinkForCommand(resettingText());
+        if (!lease)
+            return;
+        platform::runServed([&] {
+            platform::clock().sleepMs(kResetPauseMs);
+            RxTx->Write(QByteArray(protocol::kReset));
+            platform::clock().sleepMs(kResetPauseMs);
+        });
+    }  // the read takes the link itself
     if (TableComp->ReadFromConverter())
         ShowTpsParams();
     ClearTrained(TrackBarMafNach->minimum(), TrackBarMafKon->maximum());

@@ -30,6 +30,11 @@ QString refusedText()
 
 }  // namespace
 
+QString UpdateThread::BusyText()
+{
+    return QString::fromUtf8("Идет обновление прошивки, подождите/The firmware is being updated, please wait");
+}
+
 UpdateThread::UpdateThread(TRXTX* Link, QString FirmwareFileName, Window Ui)
     : Link(Link), FirmwareFileName(std::move(FirmwareFileName)), Ui(std::move(Ui))
 {
@@ -108,6 +113,12 @@ void UpdateThread::Update(const platform::CancelToken& Stop)
     }
     checkStop();
     platform::synchronize([&] { Ui.StopStream(); });
+    const TLinkLease lease = Link->Acquire(BusyText(), kLinkWaitMs, &Stop);
+    if (!lease) {
+        checkStop();
+        Finish(Link->BusyText());
+        return;
+    }
 
     Link->Purge();
     Link->Write(QByteArray(protocol::kFirmware));

@@ -23,6 +23,10 @@ public:
 
     static constexpr qint64 kAfterStartMs = 300;
     static constexpr qint64 kAfterBlockMs = 5;
+    // How long the update waits for a stopped stream to let go of the link.
+    static constexpr qint64 kLinkWaitMs = 3000;
+    // What other commands show while an update runs.
+    static QString BusyText();
 
     UpdateThread(TRXTX* Link, QString FirmwareFileName, Window Ui);
     ~UpdateThread();  // stops and joins; the update then ends without a word

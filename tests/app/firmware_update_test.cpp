@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -79,10 +80,13 @@ TEST_F(FirmwareFromTheWindow, AChosenFileUpdatesTheConverterWhileTheTabsAreHeld)
             && form->BtTime_lbl->text() == "100%" && form->BtAniIndicator->isHidden();
     };
     chooseFirmware();
-    // The update waits for the window at its first step; a second one is refused meanwhile.
+    // The update waits for the window at its first step; a second one, a reset and a
+    // calibration are refused meanwhile.
     form->StartFirmwareUpdate(scratch.filePath("fw.enc"));
-    EXPECT_EQ(dialogs.messages(),
-              QStringList{QString::fromUtf8("Идет обновление прошивки, подождите/The firmware is being updated, please wait")});
+    form->TabReset_aniFinish(form->TabReset_ani);
+    form->Calibrate_btnClick(form->Calibrate_btn);
+    const QString updating = QString::fromUtf8("Идет обновление прошивки, подождите/The firmware is being updated, please wait");
+    EXPECT_EQ(dialogs.messages(), (QStringList{updating, updating, updating}));
     dialogs.clear();
 
     ASSERT_TRUE(settle([&] { return !form->UpdateRunning(); }));

@@ -268,3 +268,52 @@ TEST_F(TpsSetup, ResetRefusedWithoutAConverter)
 }
 
 }  // namespace
+
+namespace {
+
+// The parameter write holds the link until it has verified: the one-shot commands, the stream,
+// a step and a firmware update are refused meanwhile, and none of them sends a byte.
+TEST_F(TpsSetup, CommandsWaitForTheParameterWrite)
+{
+    const QString writing = QString::fromUtf8("Идет запись параметров в конвертер, подождите/"
+                                              "The parameters are being written to the converter, please wait");
+    const struct {
+        const char* name;
+        std::function<void(TTabbedForm&)> command;
+    } cases[] = {
+        {"calibration", [](TTabbedForm& f) { f.Calibrate_btnClick(f.Calibrate_btn); }},
+        {"reset", [](TTabbedForm& f) { f.TabReset_aniFinish(f.TabReset_ani); }},
+        {"reference switch", [](TTabbedForm& f) {
+             f.RefSwitch->setChecked(true);
+             f.RefSwitchClick(f.RefSwitch);
+         }},
+        {"stream start", [](TTabbedForm& f) { f.StartStop_rectClick(f.StartStop_rect); }},
+        {"step", [](TTabbedForm& f) {
+             f.TpsControls->MinusBtnMouseDown(f.TpsControls->PlusBtn);
+             f.TpsControls->MinusBtnClick(f.TpsControls->PlusBtn);
+         }},
+        {"firmware update", [](TTabbedForm& f) { f.StartFirmwareUpdate(QStringLiteral("fw.enc")); }},
+    };
+    form->TpsControls->selector(TpsControl::RB_OUT1)->setChecked(true);
+    // The write waits for the window at its first step, so it runs through every case.
+    form->TableComp->WriteToConverter();
+    ASSERT_TRUE(form->TableComp->WriteRunning());
+    const TpsSet before = form->TableComp->TpsParams;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        c.command(*form);
+        EXPECT_EQ(dialogs.messages(), QStringList{writing});
+    }
+    EXPECT_TRUE(writes().isEmpty());
+    EXPECT_FALSE(form->RefSwitch->isChecked());
+    EXPECT_FALSE(form->TimerCalibration->isActive());
+    EXPECT_FALSE(form->TpsControls->TimerPlusMinusButtons->isActive());
+    EXPECT_TRUE(form->Start_img->isVisible());
+    EXPECT_FALSE(form->UpdateRunning());
+    EXPECT_EQ(form->TableComp->TpsParams, before);
+    ASSERT_TRUE(settle([&] { return !form->TableComp->WriteRunning(); }));
+    EXPECT_EQ(writes().front(), "fiusfiuw");
+}
+
+}  // namespace
