@@ -91,7 +91,10 @@ public:
     protocol::Parameters parameters() const;
     static protocol::Parameters defaultParameters();
     std::vector<QByteArray> writes() const;  // every write of the host, in order
-    void clearWrites();
+    void clearWrites();  // and the payload commands
+    // Every command taken with its whole payload ("fiub", "fiut", "fiuc", "fiug"), word and
+    // payload in one array, in order.
+    std::vector<QByteArray> payloadCommands() const;
     std::vector<QByteArray> acceptedFirmwareBlocks() const;  // length header included
     void setAdjustmentHook(AdjustmentHook hook);
     // The reference input: false the reference voltage, true the O2 or IAT signal. Each switch
@@ -125,6 +128,7 @@ private:
     QByteArray versionReply_;
     protocol::Parameters parameters_;
     std::vector<QByteArray> writes_;
+    std::vector<QByteArray> payloadCommands_;
     std::vector<QByteArray> acceptedBlocks_;
     std::deque<std::pair<qint64, char>> output_;
     quint64 connection_ = 0;
