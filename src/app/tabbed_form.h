@@ -7,7 +7,6 @@
 
 #include <QMainWindow>
 #include <QString>
-#include <functional>
 #include <memory>
 
 class QBoxLayout;
@@ -357,8 +356,6 @@ public:
     QPushButton* Calibrate_btn = nullptr;
     QTimer* TimerCalibration = nullptr;    // 1 s while the calibration counts down
     qint32 CalibrationCountdown = 0;       // apart from the connection's Countdown
-    // Clears the table's trained cells First..Last after a reset; the table chart keeps them.
-    std::function<void(qint32 First, qint32 Last)> ClearTrained = [](qint32, qint32) {};
 
     // ---- More page and the firmware update (tabbed_form_more_page.cpp) -----------------------
     void FwUpd_rectClick(QObject* Sender);

@@ -180,5 +180,5 @@ void TTabbedForm::TabReset_aniFinish(platform::Animation*)
     }  // the read takes the link itself
     if (TableComp->ReadFromConverter())
         ShowTpsParams();
-    ClearTrained(TrackBarMafNach->minimum(), TrackBarMafKon->maximum());
+    TableComp->ClearTrained(TrackBarMafNach->minimum(), TrackBarMafKon->maximum());
 }

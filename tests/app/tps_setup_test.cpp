@@ -1,5 +1,6 @@
 // Calibration, the angle offset, the reference switch and the reset, driven through the window's
 // controls against the simulated converter on a virtual clock.
+#include "converter/table.h"
 #include "converter/tps_panel.h"
 #include "converter/tps_params.h"
 #include "log/log_thread.h"
@@ -238,8 +239,13 @@ TEST_F(TpsSetup, ResetWhileStreamingStopsResetsReadsAndShows)
         if (what == sim::Adjustment::Reset)
             values = afterReset;
     });
-    std::vector<std::pair<qint32, qint32>> cleared;
-    form->ClearTrained = [&](qint32 first, qint32 last) { cleared.emplace_back(first, last); };
+    // Cells the autocorrection had trained, at both ends of the MAF window.
+    Table& table = *form->TableComp;
+    for (int cell : {0, 100, 255}) {
+        table.TrainedMask[cell] = 255;
+        table.LearnedMask[cell] = 255;
+        table.TrainedValues[cell] = 77;
+    }
     startStream();
 
     form->MTabControl->setCurrentIndex(1);
@@ -252,7 +258,11 @@ TEST_F(TpsSetup, ResetWhileStreamingStopsResetsReadsAndShows)
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
     EXPECT_EQ(form->TableComp->TpsParams, afterReset);
     EXPECT_EQ(shownCaptions(), captionsOf(afterReset));
-    EXPECT_EQ(cleared, (std::vector<std::pair<qint32, qint32>>{{0, 255}}));
+    for (int cell : {0, 100, 255}) {
+        EXPECT_EQ(table.TrainedMask[cell], 0) << cell;
+        EXPECT_EQ(table.LearnedMask[cell], 0) << cell;
+        EXPECT_EQ(table.TrainedValues[cell], 0) << cell;
+    }
     const std::vector<qint64> sleeps = clock.sleeps();
     EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 200), 2);
     EXPECT_FALSE(form->BtMethod->LiveStreamOn);
