@@ -153,7 +153,7 @@ void TFile_frm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!WorkFolder && TabbedForm)
-        Bind(TabbedForm->Broadcaster, &TabbedForm->LanguageFlag, &TabbedForm->WorkFolder);
+        Bind(TabbedForm->Broadcaster.get(), &TabbedForm->LanguageFlag, &TabbedForm->WorkFolder);
     FileShare_btn->hide();
     SetFileDialogTexts(this, LanguageFlag ? *LanguageFlag : 0);
     Cancel_btn->setText(CancelCaption);

@@ -153,7 +153,7 @@ void TTabbedForm::INIT()
         ResetMultimeterImages();
         MultimeterImages[0]->show();
 
-        RefGrid = new TabGrid();  // lives until the program ends
+        RefGrid = std::make_unique<TabGrid>();
         RefGrid->Attach(StringGrid2);
 
         for (platform::ChartBase* chart : {TableChart, ChartLog, DashChart}) {
@@ -161,14 +161,14 @@ void TTabbedForm::INIT()
             chart->setScrollButton(Qt::LeftButton);
         }
 
-        Broadcaster = new TTovixBroadcaster();  // lives until the program ends
+        Broadcaster = std::make_unique<TTovixBroadcaster>();
         Broadcaster->Subscribe(this);
-        BtMethod = std::make_unique<TBTMethod>(Broadcaster);
+        BtMethod = std::make_unique<TBTMethod>(Broadcaster.get());
         BtMethod->DeviceTest = TBtTestDeviceIDAndConnectionStruct{};
         BtMethod->DeviceTest.SetVersionReplyExpected(3);
         for (qint32 code : {0, 3, 4, 4})
             BtMethod->AddAcceptedDeviceCode(code);
-        RxTx = std::make_unique<TRXTX>(BtMethod.get(), Broadcaster);
+        RxTx = std::make_unique<TRXTX>(BtMethod.get(), Broadcaster.get());
 
         TableComp = std::make_unique<Table>();
         std::array<QDoubleSpinBox*, 8> boxes;
@@ -184,7 +184,7 @@ void TTabbedForm::INIT()
         platform::setOpacity(ToastLayout, 0);
         MTabControl->setCurrentIndex(3);
 
-        Log = std::make_unique<TTovixLog>(RefGrid, RxTx.get(), Broadcaster);
+        Log = std::make_unique<TTovixLog>(RefGrid.get(), RxTx.get(), Broadcaster.get());
         Log->SetupCharts(ChartLog, ChartO2, TableComp.get(), Log_VScrlBox);
 
         DashMore_rect->hide();

@@ -53,10 +53,10 @@ public:
     void FormClose();
     bool InitDone() const { return initDone; }
 
-    // Components, created by INIT in this order. The bus and the grid record live until the
-    // program ends; the window owns the rest and stops them before it goes.
-    TabGrid* RefGrid = nullptr;
-    TTovixBroadcaster* Broadcaster = nullptr;
+    // Components, created by INIT in this order. The window owns them all; it stops and frees
+    // the workers' components first, then the bus and the grid record they use.
+    std::unique_ptr<TabGrid> RefGrid;
+    std::unique_ptr<TTovixBroadcaster> Broadcaster;
     std::unique_ptr<TBTMethod> BtMethod;
     std::unique_ptr<TRXTX> RxTx;
     std::unique_ptr<Table> TableComp;

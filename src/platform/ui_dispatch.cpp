@@ -38,6 +38,21 @@ QObject* dispatchTarget()
     return QCoreApplication::instance();
 }
 
+// Qt's event queue hands a queued call over to the UI thread safely, but inside Qt's own
+// libraries, where the race detector cannot see it. So every call is queued under a lock that
+// it takes again before it runs: what the poster wrote before posting is then visibly written
+// before the call reads it, and the detector checks the rest.
+std::mutex postMutex;
+
+void queueHandedOver(QObject* receiver, std::function<void()> fn)
+{
+    std::lock_guard lock(postMutex);
+    QMetaObject::invokeMethod(receiver, [fn = std::move(fn)] {
+        { std::lock_guard handedOver(postMutex); }
+        fn();
+    }, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 void initUiThread()
@@ -67,6 +82,8 @@ void synchronize(const std::function<void()>& fn)
 
     auto call = std::make_shared<SyncCall>();
     call->fn = fn;
+    // Queued under the lock the call takes first (see queueHandedOver), held into the wait.
+    std::unique_lock waiting(waitMutex);
     QMetaObject::invokeMethod(target, [call] {
         {
             std::lock_guard lock(waitMutex);
@@ -87,9 +104,7 @@ void synchronize(const std::function<void()>& fn)
         }
         waitCv.notify_all();
     }, Qt::QueuedConnection);
-
-    std::unique_lock lock(waitMutex);
-    waitCv.wait(lock, [&] {
+    waitCv.wait(waiting, [&] {
         return call->state == CallState::Done || (closing && call->state == CallState::Pending);
     });
     if (call->state != CallState::Done) {
@@ -103,13 +118,13 @@ void synchronize(const std::function<void()>& fn)
 void post(std::function<void()> fn)
 {
     if (QObject* target = dispatchTarget())
-        QMetaObject::invokeMethod(target, std::move(fn), Qt::QueuedConnection);
+        queueHandedOver(target, std::move(fn));
 }
 
 void post(QObject* context, std::function<void()> fn)
 {
     if (context)
-        QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+        queueHandedOver(context, std::move(fn));
 }
 
 void serveUi()

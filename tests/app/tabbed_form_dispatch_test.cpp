@@ -266,7 +266,7 @@ TEST_F(MessageHandlerTest, FileBrowserOkSavesTheTable)
         TFile_frm browser(form.get());
         browser.ChosenFileName = QStringLiteral("D16122026T17_05_03");
         browser.ShowSaveDialog(QStringLiteral("tab"));
-        EXPECT_EQ(browser.Broadcaster, form->Broadcaster);
+        EXPECT_EQ(browser.Broadcaster, form->Broadcaster.get());
         browser.Ok_btnClick();
     }
     TabbedForm = nullptr;

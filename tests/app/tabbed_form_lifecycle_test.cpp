@@ -25,7 +25,7 @@ TEST_F(TabbedFormTest, StartUpBuildsTheComponentsInOrderAndSubscribesWindowLinkW
     ASSERT_NE(form->Broadcaster, nullptr);
     const std::vector<TMessageReceiver*> expected{form.get(), form->RxTx.get(), form->Log.get()};
     EXPECT_EQ(form->Broadcaster->subscribers(), expected);
-    EXPECT_EQ(form->BtMethod->Broadcaster, form->Broadcaster);
+    EXPECT_EQ(form->BtMethod->Broadcaster, form->Broadcaster.get());
     EXPECT_EQ(form->BtMethod->AcceptedDeviceCodes, (std::vector<qint32>{0, 3, 4, 4}));
     EXPECT_EQ(form->BtMethod->DeviceTest.VersionReplyExpected, 3);
     ASSERT_NE(form->RefGrid, nullptr);
@@ -135,12 +135,12 @@ TEST_F(TabbedFormTest, AfterAFailedStartUpTheHandlersLeaveTheMissingComponentsAl
 TEST_F(TabbedFormTest, ShowingAgainBuildsNothingTwice)
 {
     showForm();
-    TTovixBroadcaster* bus = form->Broadcaster;
+    TTovixBroadcaster* bus = form->Broadcaster.get();
     TTovixLog* log = form->Log.get();
     form->hide();
     form->LogSetup_layt->show();
     form->show();
-    EXPECT_EQ(form->Broadcaster, bus);
+    EXPECT_EQ(form->Broadcaster.get(), bus);
     EXPECT_EQ(form->Log.get(), log);
     EXPECT_EQ(bus->subscribers().size(), 3u);
     EXPECT_TRUE(form->LogSetup_layt->isHidden()) << "a shown window runs its show steps again";

@@ -85,6 +85,26 @@ TEST(UiDispatch, PostedCallsRunLaterInOrderFromAnyThread)
     EXPECT_EQ(order, QStringList({"ui-1", "worker-1", "worker-2", "worker-3", "ui-2"}));
 }
 
+TEST(UiDispatch, WhatAWorkerWroteBeforeHandingACallOverIsWrittenBeforeTheCallReadsIt)
+{
+    // Plain data, allocated and written by the worker and read by the calls on the UI thread.
+    // The event queue orders the two; the race detector run checks it can see that order too.
+    int postedSaw = 0;
+    int synchronizedSaw = 0;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        auto posted = std::make_shared<int>(7);
+        platform::post([posted, &postedSaw] { postedSaw = *posted; });
+        auto synchronized = std::make_unique<int>(8);
+        platform::synchronize([&] { synchronizedSaw = *synchronized; });
+        done = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(postedSaw, 7);
+    EXPECT_EQ(synchronizedSaw, 8);
+}
+
 TEST(UiDispatch, PostWithDestroyedContextIsDropped)
 {
     bool ran = false;
