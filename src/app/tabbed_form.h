@@ -11,6 +11,8 @@
 
 class QBoxLayout;
 class QCheckBox;
+class QComboBox;
+class QDial;
 class QDoubleSpinBox;
 class QGridLayout;
 class QLabel;
@@ -174,6 +176,40 @@ public:
     // EnleanmentFactor_nb, TpsThreshold_nb: the table's eight setting boxes, in this order.
     QDoubleSpinBox* SettingBoxes[8] = {};
 
+    // ---- MAF table editing on the tables, log and dashboard pages (tabbed_form_table_edit.cpp) --
+    // Builds the edit-series selectors, the extrapolation and interpolation buttons of the three
+    // pages, "1:1" and the undo and redo buttons.
+    void buildTableEditControls();
+    void TabEdit_spbtnClick(QObject* Sender);
+    void IatCorrEdit_spbtnClick(QObject* Sender);
+    void EctCorrEdit_spbtnClick(QObject* Sender);
+    void TrainedEdit_spbtnClick(QObject* Sender);
+    void TabExtrap_btnClick(QObject* Sender);
+    void TabInterp_btnClick(QObject* Sender);
+    void OneToOne_txtClick(QObject* Sender);
+    void OneToOne_aniFinish(platform::Animation* Sender);
+    void TabUndo_btnClick(QObject* Sender);
+    void TabRedo_btnClick(QObject* Sender);
+
+    QToolButton* TabEdit_spbtn = nullptr;
+    QToolButton* IatCorrEdit_spbtn = nullptr;
+    QToolButton* EctCorrEdit_spbtn = nullptr;
+    QToolButton* TrainedEdit_spbtn = nullptr;
+    QLabel* TabChartCurve_lbl = nullptr;
+    QToolButton* TabExtrap_btn = nullptr;
+    QToolButton* LogExtrap_btn = nullptr;
+    QToolButton* DashExtrap_btn = nullptr;
+    QToolButton* TabInterp_btn = nullptr;
+    QToolButton* LogInterp_btn = nullptr;
+    QToolButton* DashInterp_btn = nullptr;
+    platform::Shape* OneToOne_rndrect = nullptr;
+    platform::Shape* OneToOne_txt = nullptr;
+    platform::Animation* OneToOne_ani = nullptr;
+    QToolButton* TabUndo_btn = nullptr;
+    QToolButton* TabRedo_btn = nullptr;
+    QToolButton* LogUndoBtn = nullptr;
+    QToolButton* LogRedo_btn = nullptr;
+
     // ---- File commands and save-all (tabbed_form_files.cpp) ----------------------------------
     void TabOpen_rectClick(QObject* Sender);
     void TabOpen_aniFinish(platform::Animation* Sender);
@@ -278,6 +314,24 @@ public:
     QWidget* Hotkeys_layout = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
 
+    // ---- O2 sensor setup panel and the O2 gauge (tabbed_form_o2_setup.cpp) ---------------------
+    void OxBase_rectClick(QObject* Sender);
+    void Ox_aniFinish(platform::Animation* Sender);
+    void FillO2RefGrid_btnClick(QObject* Sender);
+    void ComboBoxO2Change(QObject* Sender);
+    void OffsetO2_dialChange(QObject* Sender);
+
+    QComboBox* ComboBoxO2 = nullptr;
+    QComboBox* ComboBoxO2Output = nullptr;
+    QDial* OffsetO2_dial = nullptr;
+    QDoubleSpinBox* O2Offset_numbox = nullptr;
+    QDoubleSpinBox* O2Ref_numbox = nullptr;
+    QPushButton* FillO2RefGrid_btn = nullptr;
+    platform::Shape* Ox_img = nullptr;
+    platform::Animation* Ox_ani = nullptr;
+    qint32 OffsetO2DialLast = 0;  // the offset dial's angle at its last change, cut toward zero
+    QComboBox* ComboBoxAutoCorrType = nullptr;
+
     // ---- TPS parameters and the read/write buttons (tabbed_form_tps.cpp) ----------------------
     // Builds the TPS panel (TpsPanel points at it) and puts the read and write buttons on the
     // tables and dashboard bars; called by buildDashboardPage.
@@ -319,6 +373,10 @@ private:
     void buildToast();
     void buildConnectionIndicator();
     void buildChannelButtons(QWidget* parent);
+    // The offset dial with its box in the middle, and the picture of the O2 gauge.
+    QWidget* buildO2OffsetDial(QWidget* panel);
+    void buildO2GaugePicture();
+    void bindO2Setup();
     // Correction_rect with Corr_btn and Corr_lbl, and the dial modes RadioButton1 and RadioButton2.
     void buildCorrectionCaptions(QWidget* parent, QBoxLayout* column);
     // A file command button (tag 0 to 3: open or save, even tags open) with its animation, bound

@@ -11,7 +11,6 @@ namespace {
 constexpr quint32 kChannelIdle = 0xFFFFA500;
 constexpr quint32 kChannelChosen = 0xFFCD5C5C;
 constexpr int kRefChannel = 4;
-constexpr int kO2Channel = 5;
 }  // namespace
 
 void TTabbedForm::buildChannelButtons(QWidget* parent)
@@ -71,7 +70,6 @@ void TTabbedForm::buildChannelButtons(QWidget* parent)
     OxBase_rect->setCornerRadius(6);
     OxBase_rect->setText(QStringLiteral("O2"));
     OxBase_rect->setMinimumHeight(36);
-    OxBase_rect->hide();
     // The bar lies outside any layout: the live values set its width, the gauge its height.
     OxMeter_rect = new platform::Shape(OxBase_rect, QStringLiteral("OxMeter_rect"));
     OxMeter_rect->setCornerRadius(6);
@@ -117,8 +115,6 @@ void TTabbedForm::LangAnimationFinish(platform::Animation* Sender)
     MultimeterChannel = tag;
     ResetMultimeterImages();
     MultimeterImages[tag - 1]->show();
-    if (tag == kO2Channel)
-        OxBase_rect->show();  // nothing hides the gauge again
     ChannelRects[tag - 1]->setFillColour(QColor(kChannelChosen));
 }
 
