@@ -138,6 +138,8 @@ public:
     platform::Shape* MultimeterImages[6] = {};  // TpsMultimeter1_img ... TpsMultimeterIAT_img
     QLabel* OffsetLabel = nullptr;
     platform::Shape* OxBase_rect = nullptr;
+    platform::Shape* OxMeter_rect = nullptr;  // the O2 bar inside OxBase_rect
+    QLabel* OxValue_lbl = nullptr;
 
     // ---- Language texts (tabbed_form_language.cpp) -------------------------------------------
     void ApplyLanguage(quint8 Flag);
@@ -276,6 +278,7 @@ public:
     platform::Shape* Start_img = nullptr;
     platform::Shape* Stop_img = nullptr;
     platform::Shape* Throttle_rect = nullptr;
+    platform::Shape* ThrottleMeter_rect = nullptr;  // the live angle strip inside Throttle_rect
     platform::Shape* Throttle_img = nullptr;
     platform::Animation* Throttle_ani = nullptr;
     QDoubleSpinBox* TPSAngle_numbox = nullptr;

@@ -120,10 +120,10 @@ QWidget* TTabbedForm::buildDashboardPage()
     auto* throttleBox = new QHBoxLayout(Throttle_rect);
     throttleBox->setContentsMargins(2, 2, 2, 2);
     // The live angle raises this strip from the bottom; it lies outside the layout, under the picture.
-    auto* throttleMeter = new platform::Shape(Throttle_rect, QStringLiteral("ThrottleMeter_rect"));
-    throttleMeter->setFillColour(QColor(0xFF4CAF50));
-    throttleMeter->setHitTest(false);
-    throttleMeter->setGeometry(2, 0, 6, 0);
+    ThrottleMeter_rect = new platform::Shape(Throttle_rect, QStringLiteral("ThrottleMeter_rect"));
+    ThrottleMeter_rect->setFillColour(QColor(0xFF4CAF50));
+    ThrottleMeter_rect->setHitTest(false);
+    ThrottleMeter_rect->setGeometry(2, 0, 6, 0);
     Throttle_img = new platform::Shape(Throttle_rect, QStringLiteral("Throttle_img"));
     Throttle_img->setPicture(QStringLiteral("⊘"));
     Throttle_img->setHitTest(false);
