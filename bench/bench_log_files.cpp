@@ -1,7 +1,7 @@
 // .log files and log plotting with a 24-hour log (4.32 million samples, about 65 MB):
 // saving and loading next to writing and reading the same bytes raw, plotting, and a redraw
 // of the log chart after a zoom with every series shown.
-#include "tests/log/log_chart_fixture.h"
+#include "tests/support/log_chart_fixture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -181,9 +181,9 @@ void SimConverter::command(char letter, qint64 now)
         breakLink(faults_.linkDrop, now);
         return;
     }
-    auto expectPayload = [this](int length) {
+    auto expectPayload = [this, letter](int length) {
         state_ = State::Payload;
-        payloadCommand_ = 0;
+        payloadCommand_ = letter;
         payloadLength_ = length;
         payload_.clear();
     };
@@ -216,7 +216,6 @@ void SimConverter::command(char letter, qint64 now)
         break;
     case 'b':
         expectPayload(0);
-        payloadCommand_ = 'b';
         break;
     case 't':
         expectPayload(protocol::kParameterCount);
@@ -237,6 +236,7 @@ void SimConverter::command(char letter, qint64 now)
 
 void SimConverter::finishPayload()
 {
+    payloadCommands_.push_back(QByteArrayLiteral("fiu") + payloadCommand_ + payload_);
     if (payloadCommand_ == 'b' && payload_.size() == protocol::kParameterBytes)
         parameters_ = protocol::decodeParameters(payload_);
     payload_.clear();
@@ -405,6 +405,13 @@ void SimConverter::clearWrites()
 {
     std::lock_guard lock(mutex_);
     writes_.clear();
+    payloadCommands_.clear();
+}
+
+std::vector<QByteArray> SimConverter::payloadCommands() const
+{
+    std::lock_guard lock(mutex_);
+    return payloadCommands_;
 }
 
 std::vector<QByteArray> SimConverter::acceptedFirmwareBlocks() const

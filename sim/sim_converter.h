@@ -84,7 +84,10 @@ public:
     protocol::Parameters parameters() const;
     static protocol::Parameters defaultParameters();
     std::vector<QByteArray> writes() const;  // every write of the host, in order
-    void clearWrites();
+    void clearWrites();  // and the payload commands
+    // Every command taken with its whole payload ("fiub", "fiut", "fiuc", "fiug"), word and
+    // payload in one array, in order.
+    std::vector<QByteArray> payloadCommands() const;
     std::vector<QByteArray> acceptedFirmwareBlocks() const;  // length header included
     bool streaming() const;
     qint64 framesSent() const;
@@ -113,6 +116,7 @@ private:
     QByteArray versionReply_;
     protocol::Parameters parameters_;
     std::vector<QByteArray> writes_;
+    std::vector<QByteArray> payloadCommands_;
     std::vector<QByteArray> acceptedBlocks_;
     std::deque<std::pair<qint64, char>> output_;
     quint64 connection_ = 0;

@@ -2,7 +2,8 @@
 # Include directions: every file below src/ and sim/ includes headers of its own library and
 # of the libraries listed before it in CONVERTER_LIBRARIES (root CMakeLists.txt), never of a
 # library after it and never a test file. A file's library is the longest listed folder that
-# holds it. Prints each offending line and fails if there is one.
+# holds it. Tests include test headers of their own folder and of tests/support only.
+# Prints each offending line and fails if there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,6 +49,27 @@ while IFS= read -r file; do
         fi
     done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" | sed -E 's/^([0-9]+):.*"([^"]+)".*/\1:\2/')
 done < <(find src sim -type f \( -name "*.h" -o -name "*.cpp" \) | sort)
+
+# Tests and benchmarks take their stand-ins from their own folder or tests/support, never from
+# another test folder.
+while IFS= read -r file; do
+    dir=$(dirname "$file")
+    while IFS=: read -r line header; do
+        if [[ $header == tests/* ]]; then
+            target=$header
+        elif [[ $header == */* && $header != ../* && $header != ./* ]]; then
+            continue
+        elif [ -e "$dir/$header" ] || [ ! -e "tests/support/$header" ]; then
+            target=$(realpath -m --relative-to=. "$dir/$header")
+        else
+            target="tests/support/$header"
+        fi
+        if [[ $target == tests/* && $(dirname "$target") != "$dir" && $target != tests/support/* ]]; then
+            echo "$file:$line: includes $header of another test folder; shared stand-ins belong in tests/support"
+            status=1
+        fi
+    done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" | sed -E 's/^([0-9]+):.*"([^"]+)".*/\1:\2/')
+done < <(find tests bench -type f \( -name "*.h" -o -name "*.cpp" \) | sort)
 
 [ $status -eq 0 ] && echo "check_includes: ${#folders[@]} libraries, no include points up"
 exit $status

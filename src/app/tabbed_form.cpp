@@ -60,6 +60,7 @@ TTabbedForm::TTabbedForm(QWidget* parent) : QMainWindow(parent), ProgramStateFil
     grid->addWidget(MTabControl, 0, 0);
     buildBottomBar();
     buildLogChartControls();
+    buildTableEditControls();
     grid->addWidget(Rectangle18, 1, 0);
     setCentralWidget(client);
     buildToast();

@@ -172,6 +172,40 @@ public:
     // EnleanmentFactor_nb, TpsThreshold_nb: the table's eight setting boxes, in this order.
     QDoubleSpinBox* SettingBoxes[8] = {};
 
+    // ---- MAF table editing on the tables, log and dashboard pages (tabbed_form_table_edit.cpp) --
+    // Builds the edit-series selectors, the extrapolation and interpolation buttons of the three
+    // pages, "1:1" and the undo and redo buttons.
+    void buildTableEditControls();
+    void TabEdit_spbtnClick(QObject* Sender);
+    void IatCorrEdit_spbtnClick(QObject* Sender);
+    void EctCorrEdit_spbtnClick(QObject* Sender);
+    void TrainedEdit_spbtnClick(QObject* Sender);
+    void TabExtrap_btnClick(QObject* Sender);
+    void TabInterp_btnClick(QObject* Sender);
+    void OneToOne_txtClick(QObject* Sender);
+    void OneToOne_aniFinish(platform::Animation* Sender);
+    void TabUndo_btnClick(QObject* Sender);
+    void TabRedo_btnClick(QObject* Sender);
+
+    QToolButton* TabEdit_spbtn = nullptr;
+    QToolButton* IatCorrEdit_spbtn = nullptr;
+    QToolButton* EctCorrEdit_spbtn = nullptr;
+    QToolButton* TrainedEdit_spbtn = nullptr;
+    QLabel* TabChartCurve_lbl = nullptr;
+    QToolButton* TabExtrap_btn = nullptr;
+    QToolButton* LogExtrap_btn = nullptr;
+    QToolButton* DashExtrap_btn = nullptr;
+    QToolButton* TabInterp_btn = nullptr;
+    QToolButton* LogInterp_btn = nullptr;
+    QToolButton* DashInterp_btn = nullptr;
+    platform::Shape* OneToOne_rndrect = nullptr;
+    platform::Shape* OneToOne_txt = nullptr;
+    platform::Animation* OneToOne_ani = nullptr;
+    QToolButton* TabUndo_btn = nullptr;
+    QToolButton* TabRedo_btn = nullptr;
+    QToolButton* LogUndoBtn = nullptr;
+    QToolButton* LogRedo_btn = nullptr;
+
     // ---- File commands and save-all (tabbed_form_files.cpp) ----------------------------------
     void TabOpen_rectClick(QObject* Sender);
     void TabOpen_aniFinish(platform::Animation* Sender);

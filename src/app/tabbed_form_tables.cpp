@@ -1,6 +1,7 @@
 // Page 1: the tables page with the table chart, its settings panel and the zoom/move toggle.
 #include "app/form_widgets.h"
 #include "app/tabbed_form.h"
+#include "converter/table.h"
 #include "platform/widgets/chart_base.h"
 
 #include <QDoubleSpinBox>
@@ -196,7 +197,13 @@ void TTabbedForm::Defaults_aniFinish(platform::Animation* Sender)
 
 void TTabbedForm::TableChartGesture(QObject*, int GestureId)
 {
-    // The double tap (a table cell picked on the chart) lands with the table chart itself.
+    if (GestureId == platform::kGestureDoubleTap) {
+        // Sets the table point under the last press; a double click has done it already, and
+        // then this one finds the press used up.
+        if (TableComp)
+            TableComp->OnChartClick(TableChart);
+        return;
+    }
     if (GestureId != platform::kGestureLongTap)
         return;
     const bool show = TabTopRectangle->isHidden();

@@ -19,7 +19,11 @@ constexpr std::array<qint16, kSettingCellCount> kSettingDefaults = {4, 5, 128, 6
 
 Table::Table() = default;
 
-Table::~Table() = default;
+Table::~Table()
+{
+    // The charts belong to the window and may outlive the table.
+    DisconnectCharts();
+}
 
 void Table::Init(QCustomPlot* Chart_, const QString& SeriesName, quint32 SeriesColour,
                  const std::array<QDoubleSpinBox*, 8>& Boxes, TextCallback OnProgressText_, TextCallback OnDoneText_)
@@ -27,6 +31,8 @@ void Table::Init(QCustomPlot* Chart_, const QString& SeriesName, quint32 SeriesC
     OnProgressText = std::move(OnProgressText_);
     OnDoneText = std::move(OnDoneText_);
     SettingBoxes = Boxes;
+    DashChartBuilt = false;
+    ExtrapolationMode = 0;
     if (Chart_)
         SetupChart(Chart_, SeriesName, SeriesColour);
     LoadPresetNewStandard();
@@ -37,18 +43,11 @@ void Table::Init(QCustomPlot* Chart_, const QString& SeriesName, quint32 SeriesC
     TrainedShown = true;
     ResetParameters();
     ParametersToControls();
+    RefreshChart();
+    UndoHistory.clear();
 }
 
-void Table::InitDashChart(QCustomPlot*) {}
-
-qint32 Table::GetCell(qint32 Index, qint32) const
-{
-    if (Index < 0 || Index >= MafTableSize())
-        return 0;
-    return Index < kTpsCount ? TpsParams[Index] : MoreCells[Index - kTpsCount];
-}
-
-void Table::SetCell(qint32 Index, qint32 Value, qint32, qint32 Learned)
+void Table::PutCell(qint32 Index, qint32 Value)
 {
     if (Index < 0 || Index >= MafTableSize())
         return;
@@ -57,16 +56,12 @@ void Table::SetCell(qint32 Index, qint32 Value, qint32, qint32 Learned)
         TpsParams[Index] = v;
     else
         MoreCells[Index - kTpsCount] = v;
-    if (Learned != 0 && Index < static_cast<qint32>(LearnedMask.size()))
-        LearnedMask[Index] = 255;
-    if (Index < kTpsCount)
-        TpsParamsChanged();
 }
 
 void Table::ResetParameters(qint32)
 {
     for (int i = 0; i < kSettingCellCount; ++i)
-        SetCell(kFirstSettingCell + i, kSettingDefaults[i]);
+        PutCell(kFirstSettingCell + i, kSettingDefaults[i]);
 }
 
 void Table::LoadPreset(Preset Item)
@@ -141,10 +136,13 @@ void Table::LoadTabFile(const QString& FileName, qint32 TableSelector)
     const QVector<LimitChange> changes = bringWithinLimits(TpsParams);
     if (contents.clearCorrections)
         for (int cell = IatFirst(); cell <= EctLast(); ++cell)
-            SetCell(cell, 0);
+            PutCell(cell, 0);
     if (contents.resetSettings)
         ResetParameters(TableSelector);
     ParametersToControls(TableSelector);
+    RefreshChart();
+    // A loaded table starts a new history: undo cannot go back before the load.
+    UndoHistory.clear();
     TpsParamsChanged();
     if (!changes.isEmpty())
         platform::showMessage(limitChangesText(changes));

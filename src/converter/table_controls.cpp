@@ -30,6 +30,6 @@ void Table::ControlsToParameters(qint32)
     for (int i = 0; i < kSettingCellCount; ++i) {
         const int cell = kFirstSettingCell + i;
         if (QDoubleSpinBox* box = SettingBoxes[kBoxOfCell[i]])
-            SetCell(cell, settingValue(cell, box->cleanText()));
+            PutCell(cell, settingValue(cell, box->cleanText()));
     }
 }

@@ -112,3 +112,48 @@ void Table::FinishWrite()
     PendingUpdate.reset();
     Writing = false;
 }
+
+bool Table::LiveLinkUsable() const
+{
+    return RxTx && RxTx->ConverterConnected && !Writing && !(LinkBusy && LinkBusy());
+}
+
+void Table::SendLiveCommand(const char* Word, const QByteArray& Payload)
+{
+    // The word and its payload go out together: no other sender's bytes land in between.
+    auto keepTogether = RxTx->LockWrites();
+    RxTx->Write(QByteArray(Word));
+    RxTx->Write(Payload);
+}
+
+void Table::SetCorrection(qint32 Correction, qint32 Begin, qint32 End, qint32 Mode)
+{
+    WindowBegin = Begin;
+    WindowEnd = End;
+    RefreshDashChart();
+    if (!LiveLinkUsable())
+        return;
+    if (Mode == 1)
+        SendLiveCommand(protocol::kCorrection, protocol::encodeCorrection(Correction));
+    else if (Mode == 2)
+        SendLiveCommand(protocol::kCorrectionMode2, protocol::encodeCorrectionMode2());
+}
+
+void Table::SendLiveTable()
+{
+    if (!LiveLinkUsable())
+        return;
+    try {
+        // The boxes first: a text that is no number must not leave "fiut" without its bytes.
+        ControlsToParameters(1);
+        SendLiveCommand(protocol::kLiveTable, protocol::encodeLiveTable(TpsParams));
+    } catch (const platform::Exception& e) {
+        RxTx->ReportPortError(e);
+    }
+}
+
+void Table::SendByteCommand(qint32 Byte)
+{
+    if (LiveLinkUsable())
+        SendLiveCommand(protocol::kUpdate, protocol::encodeByteCommand(Byte));
+}

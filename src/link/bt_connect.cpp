@@ -12,18 +12,15 @@
 
 namespace {
 
-// The handshake of the connection loop: its texts go to the connection log; a reply of one or
-// two bytes is an older converter's, taken as it is, and a full one must carry an accepted code.
+// The handshake of the connection loop: its texts go to the connection log (the link's broadcast
+// mode, which the program never leaves); a reply of one or two bytes is an older converter's,
+// taken as it is, and a full one must carry an accepted code.
 class CurrentHandshake : public ServiceQuery {
 public:
     using ServiceQuery::ServiceQuery;
 
 protected:
-    void Show(const QString& Text) override
-    {
-        Link.BroadcastLog += Text;
-        Link.PostConnectionLog();
-    }
+    void Show(const QString& Text) override { Link.ReportStep(Text); }
     QString ServiceLine(const platform::TBluetoothService& Service) const override
     {
         return '\n' + handshake::uuidLine(Service.UUID);
@@ -40,6 +37,20 @@ protected:
                (Received != 0 && std::find(codes.begin(), codes.end(), qint32(ReplyCode())) != codes.end());
     }
     void Accepted(bool ShortReply) override { handshake::restartLiveStream(Link, ShortReply, Stop); }
+};
+
+// The connection loop's attempts: its own handshake, and a success text only after a full reply.
+class LoopAttempts : public LinkAttempts {
+public:
+    using LinkAttempts::LinkAttempts;
+
+protected:
+    void ShowSuccess(const QString& Text) override
+    {
+        if (Link.DeviceTest.VersionReplyReceived == Link.DeviceTest.VersionReplyExpected)
+            Show(Text);
+    }
+    bool TryConnectServices(qint32 Index) override { return Link.TryConnectServices_Br_Not_Equal_0_Check_Only(Index); }
 };
 
 }  // namespace
@@ -89,16 +100,6 @@ bool ConnectWorker::join(int uiWaitMs)
     std::lock_guard lock(joinMutex_);
     thread_.join();
     return true;
-}
-
-bool TBTMethod::Stopping() const
-{
-    return Connector.token().cancelled();
-}
-
-bool TBTMethod::Pause(qint64 Ms)
-{
-    return platform::clock().sleepMs(Ms, &Connector.token());
 }
 
 void TBTMethod::StopTasks()
@@ -153,73 +154,9 @@ void TBTMethod::CreateTaskConnectAndStart_Br_Not_Equal_0_Check_Only()
     }
 }
 
-bool TBTMethod::ConnectToDevice(qint32 Index, const QString& SuccessText)
-{
-    if (!TryConnectServices_Br_Not_Equal_0_Check_Only(Index))
-        return false;
-    if (DeviceTest.VersionReplyReceived == DeviceTest.VersionReplyExpected) {
-        BroadcastLog += SuccessText;
-        PostConnectionLog();
-    }
-    // The address first: whoever sees Connected finds it already stored.
-    SetRememberedAddress(PairedDevices->at(size_t(Index))->Address());
-    Connected = true;
-    PostBtConnected();
-    return true;
-}
-
 void TBTMethod::ConnectLoopTask()
 {
-    if (Connected && Socket()) {
-        try {
-            CloseSocket();
-        } catch (const platform::Exception&) {
-        }
-    }
-    Connected = false;
-    while (!Connected && !Stopping()) {
-        LabelLog = QStringLiteral("\n\n\nПопытка подключения/ Connection attempt#: ") + QString::number(AttemptCount);
-        PublishAttemptLog();
-        ++AttemptCount;
-
-        RefreshPairedDevices();
-        if (!PairedDevices || PairedDevices->empty()) {
-            AppendNoPairedDevicesLog();
-            Pause(5000);
-            return;
-        }
-
-        TargetAddress = RememberedAddress();
-        LabelLog += QStringLiteral("\nПокдлючаюсь к:\nTrying to connect to: \n") + TargetAddress;
-        PublishAttemptLog();
-
-        for (qint32 i = 0; qint32(PairedDevices->size()) > i && !Stopping(); ++i) {
-            const platform::TBluetoothDevicePtr device = PairedDevices->at(size_t(i));
-            if (device->Address() != TargetAddress)
-                continue;
-            BroadcastLog += QStringLiteral("\n DEVICE FOUND: ") + device->DeviceName() + ' ' + device->Address();
-            PostConnectionLog();
-            if (ConnectToDevice(i, QStringLiteral("\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! :)\nSUCCESSFULLY CONNECTED! :)")))
-                break;
-        }
-        if (Connected || Stopping())
-            return;
-
-        BroadcastLog +=
-            QStringLiteral("\n\n Устройство не найдено, делаю автопоиск: \nDevice not found, trying to autosearch\n...");
-        PostConnectionLog();
-        for (qint32 i = 0; qint32(PairedDevices->size()) > i && !Stopping(); ++i) {
-            if (ConnectToDevice(i, QStringLiteral("\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! \nSUCCESSFULLY CONNECTED! \n   :)")))
-                break;
-        }
-        if (Connected || Stopping())
-            return;
-
-        BroadcastLog += QStringLiteral("\n\nУСТРОЙСТВО НЕ НАЙДЕНО! \nDEVICE NOT FOUND! \n   :(");
-        PostConnectionLog();
-        if (!Pause(2000))
-            return;
-    }
+    LoopAttempts(*this, Connector.token()).Run();
 }
 
 bool TBTMethod::TryConnectServices_Br_Not_Equal_0_Check_Only(qint32 Index)

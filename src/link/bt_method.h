@@ -199,9 +199,6 @@ public:
     void CreateTaskConnectAndStart_Br_Not_Equal_0_Check_Only();
 
 private:
-    bool ConnectToDevice(qint32 Index, const QString& SuccessText);
-    bool Stopping() const;
-    bool Pause(qint64 Ms);  // false when the loop is being stopped
     // Declared last: stopped and joined before anything the loop uses is destroyed.
     ConnectWorker Connector;
 };

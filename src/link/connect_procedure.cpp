@@ -21,6 +21,7 @@ const QString kNoPairedDevices = QStringLiteral("Не найдено спаре�
 namespace {
 
 constexpr qint64 kFailedAttemptPauseMs = 2000;
+constexpr qint64 kNoPairedDevicesPauseMs = 5000;
 constexpr qint64 kFailedQueryPauseMs = 5000;
 
 }  // namespace
@@ -105,7 +106,7 @@ bool ConnectAttempts::pass(const QString* Target, const QString& SuccessText)
         }
         if (!TryConnectServices(i))
             continue;
-        Show(SuccessText);
+        ShowSuccess(SuccessText);
         // Whoever sees the flag reads the address: it is in place first.
         Link.SetRememberedAddress(device->Address());
         Link.Connected = true;
@@ -113,6 +114,33 @@ bool ConnectAttempts::pass(const QString* Target, const QString& SuccessText)
         return true;
     }
     return false;
+}
+
+QString& LinkAttempts::AttemptLog()
+{
+    return Link.LabelLog;
+}
+
+void LinkAttempts::ShowAttemptLog()
+{
+    Link.PublishAttemptLog();
+}
+
+QString LinkAttempts::AttemptTarget()
+{
+    Link.TargetAddress = Link.RememberedAddress();
+    return Link.TargetAddress;
+}
+
+void LinkAttempts::ShowNoPairedDevices()
+{
+    Link.AppendNoPairedDevicesLog();
+    Pause(kNoPairedDevicesPauseMs);
+}
+
+void LinkAttempts::Show(const QString& Text)
+{
+    Link.ReportStep(Text);
 }
 
 QString ServiceQuery::ServiceLine(const platform::TBluetoothService& Service) const

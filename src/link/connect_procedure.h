@@ -53,6 +53,8 @@ protected:
     // Says that no device is paired (and pauses, where the procedure does); the run then ends.
     virtual void ShowNoPairedDevices() = 0;
     virtual void Show(const QString& Text) = 0;
+    // The text after a device answered.
+    virtual void ShowSuccess(const QString& Text) { Show(Text); }
     virtual bool TryConnectServices(qint32 Index) = 0;
 
     bool Pause(qint64 Ms);  // false when the run is being stopped
@@ -63,6 +65,20 @@ protected:
 private:
     // One pass over the devices (only those at `Target`, when given); true when one answered.
     bool pass(const QString* Target, const QString& SuccessText);
+};
+
+// Attempts through the link's own steps, in the mode BroadcastMode chooses: the target is the
+// remembered address, and a list without devices ends the run after 5 s. Subclasses query.
+class LinkAttempts : public ConnectAttempts {
+public:
+    using ConnectAttempts::ConnectAttempts;
+
+protected:
+    QString& AttemptLog() override;
+    void ShowAttemptLog() override;
+    QString AttemptTarget() override;
+    void ShowNoPairedDevices() override;
+    void Show(const QString& Text) override;
 };
 
 // Queries one paired device: reads its services, shows each, and on the serial-port service

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr qint64 kNoPairedDevicesPauseMs = 5000;
-
 // The task's device query: reports in the link's mode, accepts a one-byte reply as it is and a
 // full one with the device code under test, and restarts a live stream the lost link broke.
 class LinkQuery : public ServiceQuery {
@@ -33,26 +31,12 @@ protected:
     void Accepted(bool ShortReply) override { handshake::restartLiveStream(Link, ShortReply, Stop); }
 };
 
-// The task's attempts: the target is the remembered address, texts go in the link's mode, and
-// a list without devices ends the task after 5 s.
-class LinkAttempts : public ConnectAttempts {
+// The task's attempts query with the task's own device query.
+class TaskAttempts : public LinkAttempts {
 public:
-    using ConnectAttempts::ConnectAttempts;
+    using LinkAttempts::LinkAttempts;
 
 protected:
-    QString& AttemptLog() override { return Link.LabelLog; }
-    void ShowAttemptLog() override { Link.PublishAttemptLog(); }
-    QString AttemptTarget() override
-    {
-        Link.TargetAddress = Link.RememberedAddress();
-        return Link.TargetAddress;
-    }
-    void ShowNoPairedDevices() override
-    {
-        Link.AppendNoPairedDevicesLog();
-        Pause(kNoPairedDevicesPauseMs);
-    }
-    void Show(const QString& Text) override { Link.ReportStep(Text); }
     bool TryConnectServices(qint32 Index) override { return LinkQuery(Link, Stop).Run(Index); }
 };
 
@@ -210,7 +194,7 @@ bool TBTMethod::startTask(ProcedureSlot::Lease Lease, bool Fresh)
 
 void TBTMethod::ConnectAndStartTask(const platform::CancelToken& Stop)
 {
-    LinkAttempts(*this, Stop).Run();
+    TaskAttempts(*this, Stop).Run();
 }
 
 void TBTMethod::ConnectToAddressWatchdogTask(const platform::CancelToken& Stop)

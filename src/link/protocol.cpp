@@ -14,6 +14,35 @@ QByteArray encodeParameters(const Parameters& values)
     return bytes;
 }
 
+QByteArray encodeCorrection(qint32 correction)
+{
+    // In 64 bits: the magnitude of the lowest 32-bit value does not fit in 32.
+    const qint64 magnitude = correction < 0 ? -static_cast<qint64>(correction) : correction;
+    QByteArray bytes;
+    bytes.append(static_cast<char>(magnitude & 0xFF));
+    bytes.append(static_cast<char>(correction < 0 ? 1 : 0));
+    return bytes;
+}
+
+QByteArray encodeCorrectionMode2()
+{
+    return QByteArray("\x00\xFF", 2);
+}
+
+QByteArray encodeLiveTable(const Parameters& values)
+{
+    QByteArray bytes;
+    bytes.reserve(kParameterCount);
+    for (qint16 v : values)
+        bytes.append(static_cast<char>(v & 0xFF));
+    return bytes;
+}
+
+QByteArray encodeByteCommand(qint32 byte)
+{
+    return QByteArray(1, static_cast<char>(byte & 0xFF));
+}
+
 Parameters decodeParameters(const QByteArray& bytes)
 {
     Parameters values{};

@@ -34,6 +34,16 @@ using Parameters = std::array<qint16, kParameterCount>;
 QByteArray encodeParameters(const Parameters& values);
 Parameters decodeParameters(const QByteArray& bytes);  // needs kParameterBytes bytes
 
+// The payloads of the live table commands.
+// "fiuc": the low byte of the correction's magnitude, then 1 when it is negative, else 0.
+QByteArray encodeCorrection(qint32 correction);
+// "fiug": always 00 FF.
+QByteArray encodeCorrectionMode2();
+// "fiut": the low byte of each parameter, in index order.
+QByteArray encodeLiveTable(const Parameters& values);
+// "fiub" with one byte: the argument's low byte.
+QByteArray encodeByteCommand(qint32 byte);
+
 // The live frame's check: a register preset to 0xFF takes the bytes and one zero byte, most
 // significant bit first, reducing by 0x107 (CRC-8, polynomial 0x07, initial value 0xF3).
 quint8 crc8(const quint8* data, std::size_t count);

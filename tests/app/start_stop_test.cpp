@@ -18,7 +18,11 @@ protected:
         recorder = std::make_unique<testsupport::BusRecorder>(*form->Broadcaster);
         socket = connectStreamingConverter(*form);
     }
-    void TearDown() override { form->Log->StopReader(); }
+    void TearDown() override
+    {
+        form->Log->StopReader();
+        TabbedFormTest::TearDown();
+    }
 
     // A number box of the correction panel, made here when the window does not have it yet.
     template <class T>

@@ -1,6 +1,6 @@
 // The connection tab of the main window: the selectors, the link restart with its countdown, the
 // connection timer's two outcomes and their sounds, and the connection log kept in view.
-#include "../app/tabbed_form_fixture.h"
+#include "tabbed_form_fixture.h"
 
 #include "app/sound_player.h"
 #include "link/bt_method.h"

@@ -1,7 +1,7 @@
 // The whole path with the built-in simulated converter: the main window, offscreen, connects when
 // its Bluetooth selector is pressed and shows the connection log.
-#include "../app/tabbed_form_fixture.h"
 #include "bus_recorder.h"
+#include "tabbed_form_fixture.h"
 
 #include "app/sound_player.h"
 #include "link/bt_method.h"

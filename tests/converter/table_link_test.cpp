@@ -6,7 +6,9 @@
 #include "sim/sim_link.h"
 #include "test_support.h"
 
+#include <QDoubleSpinBox>
 #include <QStringList>
+#include <climits>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -354,4 +356,90 @@ TEST_F(TableOnSimulatedConverter, BrokenLinkDuringAWriteIsReportedAsAPortError)
     ASSERT_TRUE(finishWrite());
     EXPECT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(toasts.doneTexts(), QStringList{""});
+}
+
+TEST(LiveCommandBytes, PayloadsOfTheLiveTableCommands)
+{
+    const struct {
+        qint32 correction;
+        const char* bytes;
+    } corrections[] = {{5, "05 00"}, {-5, "05 01"}, {-300, "2c 01"}, {0, "00 00"}, {300, "2c 00"}, {INT_MIN, "00 01"}};
+    for (const auto& c : corrections)
+        EXPECT_EQ(protocol::encodeCorrection(c.correction).toHex(' '), c.bytes) << c.correction;
+    EXPECT_EQ(protocol::encodeCorrectionMode2().toHex(' '), "00 ff");
+    EXPECT_EQ(protocol::encodeByteCommand(300).toHex(), "2c");
+    EXPECT_EQ(protocol::encodeByteCommand(-1).toHex(), "ff");
+    protocol::Parameters values{};
+    values[0] = -1;
+    values[1] = 1000;
+    EXPECT_EQ(protocol::encodeLiveTable(values).left(3).toHex(' '), "ff e8 00");
+}
+
+TEST_F(TableOnSimulatedConverter, LiveCommandsReachTheConverterWithTheirPayloads)
+{
+    table.SetCorrection(5, 10, 20, 1);
+    table.SetCorrection(-300, 10, 20, 1);
+    table.SetCorrection(7, 30, 40, 2);
+    table.SetCorrection(7, 50, 60, 3);  // stores the window, sends nothing
+    table.SendByteCommand(300);
+    table.SendLiveTable();
+    EXPECT_EQ(table.WindowBegin, 50);
+    EXPECT_EQ(table.WindowEnd, 60);
+    const QList<QByteArray> w = writes();
+    const QList<QByteArray> expected = {"fiuc", QByteArray("\x05\x00", 2), "fiuc", QByteArray("\x2C\x01", 2),
+                                        "fiug", QByteArray("\x00\xFF", 2), "fiub", QByteArray("\x2C", 1),
+                                        "fiut", protocol::encodeLiveTable(standard())};
+    EXPECT_EQ(w, expected);
+    // The standard set as the converter takes it: 1000 -> E8, 900 -> 84, 1023 -> FF ...
+    const std::vector<QByteArray> taken = sim.converter->payloadCommands();
+    ASSERT_EQ(taken.size(), 5u);
+    EXPECT_EQ(taken[0], QByteArray("fiuc\x05\x00", 6));
+    EXPECT_EQ(taken[2], QByteArray("fiug\x00\xFF", 6));
+    EXPECT_EQ(taken[3], QByteArray("fiub\x2C", 5));
+    EXPECT_EQ(taken[4].mid(4).toHex(' '), "00 e8 00 fa e8 00 84 96 83 84 84 14 e0 00 52 ff 00");
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(TableOnSimulatedConverter, LiveCommandsWaitForAUsableLink)
+{
+    const auto sendAll = [this] {
+        table.SetCorrection(5, 10, 20, 1);
+        table.SetCorrection(5, 10, 20, 2);
+        table.SendByteCommand(1);
+        table.SendLiveTable();
+    };
+    sim.rxtx.ConverterConnected = false;
+    sendAll();
+    sim.rxtx.ConverterConnected = true;
+    table.LinkBusy = [] { return true; };  // a firmware update owns the link
+    sendAll();
+    table.LinkBusy = {};
+    table.WriteToConverter();
+    ASSERT_TRUE(table.WriteRunning());
+    sendAll();
+    ASSERT_TRUE(finishWrite());
+    for (const QByteArray& w : writes())
+        EXPECT_FALSE(w == "fiuc" || w == "fiug" || w == "fiut" || w == "fiub") << w.constData();
+    table.SetRxTx(nullptr);
+    sim.converter->clearWrites();
+    sendAll();
+    EXPECT_TRUE(writes().isEmpty());
+    EXPECT_EQ(table.WindowEnd, 20);
+}
+
+TEST_F(TableOnSimulatedConverter, LiveTableWithABadBoxSendsNothing)
+{
+    QDoubleSpinBox smoothTps;  // a text of the smoothing box that is no number
+    smoothTps.setRange(-100000, 100000);
+    smoothTps.setGroupSeparatorShown(true);
+    std::array<QDoubleSpinBox*, 8> boxes{};
+    boxes[1] = &smoothTps;
+    Table boxed;
+    boxed.Init(nullptr, "Tab1", 0xFFFF0000, boxes, {}, {});
+    smoothTps.setValue(1000);  // shown as "1,000"
+    boxed.SetRxTx(&sim.rxtx);
+    boxed.SendLiveTable();
+    EXPECT_TRUE(writes().isEmpty());
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().front().contains("is not a valid floating point value"));
 }

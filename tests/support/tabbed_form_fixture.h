@@ -23,6 +23,9 @@ protected:
         QObject::connect(form->MsgText, &platform::Shape::textChanged, form.get(),
                          [this](const QString& text) { toasts << text; });
     }
+    // The window goes before the members of a derived fixture, such as a virtual clock its
+    // connection loop may still be sleeping on.
+    void TearDown() override { form.reset(); }
     ~TabbedFormTest() override
     {
         form.reset();
