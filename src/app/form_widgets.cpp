@@ -107,6 +107,29 @@ QString NumberBox::textFromValue(double value) const
     return platform::floatToStr(platform::roundTo(value, decimals()) + 0.0);  // + 0.0: no "-0"
 }
 
+NumberBox* displayBox(QWidget* parent, const QString& name, double minimum, double maximum, int decimals)
+{
+    auto* box = new NumberBox(parent, name, minimum, maximum, decimals);
+    box->setReadOnly(true);
+    box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    box->setAlignment(Qt::AlignCenter);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return box;
+}
+
+ArcDial::ArcDial(QWidget* parent, const QString& name) : QDial(parent)
+{
+    setObjectName(name);
+    setRange(-4, 4);
+    setSingleStep(1);
+    setPageStep(1);
+    setWrapping(true);
+    setNotchesVisible(true);
+    setFocusPolicy(Qt::NoFocus);  // the arrow keys belong to the hot keys
+    setFixedSize(72, 72);
+}
+
 platform::Shape* textShape(QWidget* parent, const QString& name, const QString& text, int tag)
 {
     auto* s = new platform::Shape(parent, name);

@@ -9,6 +9,7 @@
 #include "platform/widgets/shape.h"
 
 #include <QColor>
+#include <QDial>
 #include <QDoubleSpinBox>
 #include <QString>
 #include <functional>
@@ -66,6 +67,19 @@ class NumberBox : public QDoubleSpinBox {
 public:
     NumberBox(QWidget* parent, const QString& name, double minimum, double maximum, int decimals);
     QString textFromValue(double value) const override;
+};
+
+// A number box that only shows its value: read-only, no buttons, no pointer input, no focus.
+NumberBox* displayBox(QWidget* parent, const QString& name, double minimum, double maximum, int decimals);
+
+// An arc dial that moves in steps of 45 degrees; its angle runs from -180 to 180 and a full
+// turn wraps around.
+class ArcDial : public QDial {
+public:
+    ArcDial(QWidget* parent, const QString& name);
+    double angle() const { return value() * kStep; }
+    void setAngle(double degrees) { setValue(qRound(degrees / kStep)); }
+    static constexpr double kStep = 45;
 };
 
 // A plain text that can be clicked (no fill).

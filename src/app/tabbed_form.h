@@ -11,6 +11,8 @@
 
 class QBoxLayout;
 class QCheckBox;
+class QComboBox;
+class QDial;
 class QDoubleSpinBox;
 class QGridLayout;
 class QLabel;
@@ -135,6 +137,8 @@ public:
     platform::Shape* MultimeterImages[6] = {};  // TpsMultimeter1_img ... TpsMultimeterIAT_img
     QLabel* OffsetLabel = nullptr;
     platform::Shape* OxBase_rect = nullptr;
+    platform::Shape* OxMeter_rect = nullptr;  // the O2 bar inside OxBase_rect
+    QLabel* OxValue_lbl = nullptr;
 
     // ---- Language texts (tabbed_form_language.cpp) -------------------------------------------
     void ApplyLanguage(quint8 Flag);
@@ -273,6 +277,7 @@ public:
     platform::Shape* Start_img = nullptr;
     platform::Shape* Stop_img = nullptr;
     platform::Shape* Throttle_rect = nullptr;
+    platform::Shape* ThrottleMeter_rect = nullptr;  // the live angle strip inside Throttle_rect
     platform::Shape* Throttle_img = nullptr;
     platform::Animation* Throttle_ani = nullptr;
     QDoubleSpinBox* TPSAngle_numbox = nullptr;
@@ -308,6 +313,24 @@ public:
     QToolButton* ZoomMoveDashChart_sbtn = nullptr;
     QWidget* Hotkeys_layout = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
+
+    // ---- O2 sensor setup panel and the O2 gauge (tabbed_form_o2_setup.cpp) ---------------------
+    void OxBase_rectClick(QObject* Sender);
+    void Ox_aniFinish(platform::Animation* Sender);
+    void FillO2RefGrid_btnClick(QObject* Sender);
+    void ComboBoxO2Change(QObject* Sender);
+    void OffsetO2_dialChange(QObject* Sender);
+
+    QComboBox* ComboBoxO2 = nullptr;
+    QComboBox* ComboBoxO2Output = nullptr;
+    QDial* OffsetO2_dial = nullptr;
+    QDoubleSpinBox* O2Offset_numbox = nullptr;
+    QDoubleSpinBox* O2Ref_numbox = nullptr;
+    QPushButton* FillO2RefGrid_btn = nullptr;
+    platform::Shape* Ox_img = nullptr;
+    platform::Animation* Ox_ani = nullptr;
+    qint32 OffsetO2DialLast = 0;  // the offset dial's angle at its last change, cut toward zero
+    QComboBox* ComboBoxAutoCorrType = nullptr;
 
     // ---- TPS parameters and the read/write buttons (tabbed_form_tps.cpp) ----------------------
     // Builds the TPS panel (TpsPanel points at it) and puts the read and write buttons on the
@@ -350,6 +373,10 @@ private:
     void buildToast();
     void buildConnectionIndicator();
     void buildChannelButtons(QWidget* parent);
+    // The offset dial with its box in the middle, and the picture of the O2 gauge.
+    QWidget* buildO2OffsetDial(QWidget* panel);
+    void buildO2GaugePicture();
+    void bindO2Setup();
     // Correction_rect with Corr_btn and Corr_lbl, and the dial modes RadioButton1 and RadioButton2.
     void buildCorrectionCaptions(QWidget* parent, QBoxLayout* column);
     // A file command button (tag 0 to 3: open or save, even tags open) with its animation, bound

@@ -71,6 +71,22 @@ void radioGroup(QWidget* parent, QBoxLayout* column, const char* group, std::ini
     buttons->buttons().last()->setChecked(true);
 }
 
+// Rows of a setup panel: a caption, then its control (none: the caption alone).
+template <size_t N>
+QGridLayout* captionedRows(QWidget* panel, const std::pair<const char*, QWidget*> (&rows)[N])
+{
+    auto* grid = new QGridLayout();
+    int row = 0;
+    for (const auto& [caption, control] : rows) {
+        grid->addWidget(formui::captioned<QLabel>(panel, caption), row, 0);
+        if (control)
+            grid->addWidget(control, row, 1, Qt::AlignLeft);
+        ++row;
+    }
+    grid->setColumnStretch(2, 1);
+    return grid;
+}
+
 // A setup panel over the dashboard with its fade-in and an "OK" button that closes all of them.
 QPushButton* okButton(QWidget* panel, QBoxLayout* column, const QString& name)
 {
@@ -104,10 +120,10 @@ QWidget* TTabbedForm::buildDashboardPage()
     auto* throttleBox = new QHBoxLayout(Throttle_rect);
     throttleBox->setContentsMargins(2, 2, 2, 2);
     // The live angle raises this strip from the bottom; it lies outside the layout, under the picture.
-    auto* throttleMeter = new platform::Shape(Throttle_rect, QStringLiteral("ThrottleMeter_rect"));
-    throttleMeter->setFillColour(QColor(0xFF4CAF50));
-    throttleMeter->setHitTest(false);
-    throttleMeter->setGeometry(2, 0, 6, 0);
+    ThrottleMeter_rect = new platform::Shape(Throttle_rect, QStringLiteral("ThrottleMeter_rect"));
+    ThrottleMeter_rect->setFillColour(QColor(0xFF4CAF50));
+    ThrottleMeter_rect->setHitTest(false);
+    ThrottleMeter_rect->setGeometry(2, 0, 6, 0);
     Throttle_img = new platform::Shape(Throttle_rect, QStringLiteral("Throttle_img"));
     Throttle_img->setPicture(QStringLiteral("⊘"));
     Throttle_img->setHitTest(false);
@@ -172,6 +188,7 @@ QWidget* TTabbedForm::buildDashboardPage()
     buildCorrectionCaptions(body, left);
 
     buildChannelButtons(body);
+    buildO2GaugePicture();
     left->addWidget(Buttons_layout);
     left->addWidget(MultimeterRectangle);
     left->addWidget(OxBase_rect);
@@ -248,43 +265,75 @@ QWidget* TTabbedForm::buildDashboardPage()
     Oxygen_Sensor_layout = o2Setup;
     auto* o2Column = new QVBoxLayout(o2Setup);
     o2Column->addWidget(panelTitle(o2Setup, "OsSettings_lbl"));
-    auto* o2Rows = new QGridLayout();
-    o2Rows->addWidget(formui::captioned<QLabel>(o2Setup, "OsType_lbl"), 0, 0);
-    o2Rows->addWidget(formui::captioned<QLabel>(o2Setup, "O2Units_lbl"), 1, 0);
-    o2Rows->addWidget(captionedCombo(o2Setup, "ComboBoxO2Output", {"Отсчетах N", "Вольтах", "AFR"}), 1, 1);
-    o2Rows->addWidget(formui::captioned<QLabel>(o2Setup, "O2Offset_lbl"), 2, 0);
-    o2Rows->setColumnStretch(2, 1);
-    o2Column->addLayout(o2Rows);
+    ComboBoxO2 = captionedCombo(o2Setup, "ComboBoxO2", {"0-1V Signal", "Innovate MTX-L", "0-5V Signal", "AEM 30-41,42,XX"});
+    ComboBoxO2Output = captionedCombo(o2Setup, "ComboBoxO2Output", {"Отсчетах N", "Вольтах", "AFR"});
+    const std::pair<const char*, QWidget*> o2RowTable[] = {
+        {"OsType_lbl", ComboBoxO2},
+        {"O2Units_lbl", ComboBoxO2Output},
+        {"O2Offset_lbl", buildO2OffsetDial(o2Setup)},
+    };
+    o2Column->addLayout(captionedRows(o2Setup, o2RowTable));
     o2Column->addWidget(formui::captioned<QLabel>(o2Setup, "OsRefValues_lbl"));
     StringGrid2 = new QTableWidget(100, 15, o2Setup);
     StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
     StringGrid2->setMinimumSize(393, 217);
-    // The numbers are drawn black: the cells are white, as in the design.
-    QPalette gridColours = StringGrid2->palette();
-    gridColours.setColor(QPalette::Base, Qt::white);
-    gridColours.setColor(QPalette::Text, Qt::black);
-    StringGrid2->setPalette(gridColours);
+    {
+        // The grid draws its numbers black, on white whatever the window's colours.
+        QPalette gridColours = StringGrid2->palette();
+        gridColours.setColor(QPalette::Base, Qt::white);
+        StringGrid2->setPalette(gridColours);
+    }
     o2Column->addWidget(StringGrid2);
-    o2Column->addWidget(formui::captioned<QPushButton>(o2Setup, "FillO2RefGrid_btn"), 0, Qt::AlignLeft);
+    auto* o2RefRow = new QHBoxLayout();
+    o2RefRow->addWidget(new QLabel(QStringLiteral("O2Ref"), o2Setup));
+    O2Ref_numbox = new formui::NumberBox(o2Setup, QStringLiteral("O2Ref_numbox"), 0, 255, 1);
+    O2Ref_numbox->setValue(25);
+    o2RefRow->addWidget(O2Ref_numbox);
+    FillO2RefGrid_btn = formui::captioned<QPushButton>(o2Setup, "FillO2RefGrid_btn");
+    o2RefRow->addWidget(FillO2RefGrid_btn);
+    o2RefRow->addStretch(1);
+    o2Column->addLayout(o2RefRow);
     OsTest_btn = formui::captioned<QPushButton>(o2Setup, "OsTest_btn");
-    o2Column->addWidget(OsTest_btn, 0, Qt::AlignLeft);
-    BtnOkClosesView = okButton(o2Setup, o2Column, QStringLiteral("BtnOkClosesView"));
+    o2RefRow->addWidget(OsTest_btn);
+    BtnOkClosesView = okButton(o2Setup, o2RefRow, QStringLiteral("BtnOkClosesView"));
     OS_Setup_ani = formui::fadeAnimation(o2Setup, QStringLiteral("OS_Setup_ani"), 0, 0.95);
 
     auto* corrSetup = formui::overlayPanel(f.page, QStringLiteral("Corr_Setup_layout"));
     Corr_Setup_layout = corrSetup;
     auto* corrColumn = new QVBoxLayout(corrSetup);
     corrColumn->addWidget(panelTitle(corrSetup, "AutocorrSetup_lbl"));
+    ComboBoxAutoCorrType = captionedCombo(corrSetup, "ComboBoxAutoCorrType", {"Tab", "ECT", "IAT", "Сглаживание/Smoothing MAF"});
+    corrColumn->addWidget(ComboBoxAutoCorrType, 0, Qt::AlignLeft);
     for (const char* name : {"VafMode1_lbl", "VafMode2_lbl"})
         corrColumn->addWidget(formui::captioned<QLabel>(corrSetup, name));
     for (const char* name : {"VRise_rb", "VFall_rb"})
         corrColumn->addWidget(formui::captioned<QRadioButton>(corrSetup, name));
     corrSetup->findChild<QRadioButton*>(QStringLiteral("VRise_rb"))->setChecked(true);
-    for (const char* name : {"MafPulsations_lbl", "AutocorrIntervals_lbl", "Fast_lbl", "Fine_lbl", "ForcedIdle_lbl"})
-        corrColumn->addWidget(formui::captioned<QLabel>(corrSetup, name));
+    // The autocorrection settings the live stream's start hands to the log.
+    auto setting = [corrSetup](const char* name, double value) {
+        auto* box = new formui::NumberBox(corrSetup, QString::fromLatin1(name), 0, 65535, 0);
+        box->setValue(value);
+        return box;
+    };
+    auto* forcedIdle = new QWidget(corrSetup);
+    auto* forcedIdleRow = new QHBoxLayout(forcedIdle);
+    forcedIdleRow->setContentsMargins(0, 0, 0, 0);
+    forcedIdleRow->addWidget(new QLabel(QStringLiteral("RPM"), forcedIdle));
+    forcedIdleRow->addWidget(setting("ForcedIdleRpm_nbox", 1500));
+    forcedIdleRow->addWidget(new QLabel(QStringLiteral("TPS"), forcedIdle));
+    forcedIdleRow->addWidget(setting("ForcedIdleTps_nbox", 2));
+    const std::pair<const char*, QWidget*> corrRowTable[] = {
+        {"MafPulsations_lbl", setting("MafPulsations_nbox", 10)},
+        {"AutocorrIntervals_lbl", nullptr},
+        {"Fast_lbl", setting("Fast_nbox", 2)},
+        {"Fine_lbl", setting("Fine_nbox", 4)},
+        {"ForcedIdle_lbl", forcedIdle},
+    };
+    corrColumn->addLayout(captionedRows(corrSetup, corrRowTable));
     Button6 = okButton(corrSetup, corrColumn, QStringLiteral("Button6"));
     Corr_Setup_ani = formui::fadeAnimation(corrSetup, QStringLiteral("Corr_Setup_ani"), 0, 0.95);
 
+    bindO2Setup();
     for (QPushButton* ok : {BtnOkClosesView, OsTest_btn, Button6})
         connect(ok, &QPushButton::clicked, this, [this, ok] { formui::guarded([&] { BtnOkClosesViewClick(ok); }); });
     for (platform::Animation* fade : {TPS_Setup_ani, OS_Setup_ani, Corr_Setup_ani})

@@ -6,6 +6,7 @@
 #include "log/tab_grid.h"
 #include "platform/widgets/chart_base.h"
 #include "platform/dialogs.h"
+#include "platform/errors.h"
 #include "platform/number_format.h"
 
 #include <QComboBox>
@@ -17,8 +18,8 @@
 
 namespace {
 
-// The controls whose settings the file keeps. A control that no page has built yet is made
-// here, hidden, in its panel, so that its setting still goes through the file unchanged.
+// The controls whose settings the file keeps. The two TPS bound labels have no page yet: they
+// are made here, hidden, in the TPS setup panel, so that the bounds still go through the file.
 struct StateControls {
     QComboBox* O2Sensor;
     QComboBox* O2Output;
@@ -37,60 +38,45 @@ struct StateControls {
     QLabel* TpsMax;
 };
 
-template <class T>
-T* findOrMake(QWidget* panel, const char* name, const std::function<void(T*)>& setUp = {})
+QLabel* boundLabel(QWidget* panel, const char* name, const char* text)
 {
     const QString objectName = QString::fromLatin1(name);
-    if (T* existing = panel->window()->findChild<T*>(objectName))
+    if (auto* existing = panel->window()->findChild<QLabel*>(objectName))
         return existing;
-    auto* made = new T(panel);
+    auto* made = new QLabel(QString::fromLatin1(text), panel);
     made->setObjectName(objectName);
     made->hide();
-    if (setUp)
-        setUp(made);
     return made;
 }
 
-QComboBox* combo(QWidget* panel, const char* name, const QStringList& items)
+// A control the window's pages build.
+template <class T>
+T* own(TTabbedForm* f, const char* name)
 {
-    return findOrMake<QComboBox>(panel, name, [&](QComboBox* c) {
-        c->addItems(items);
-        c->setCurrentIndex(0);
-    });
-}
-
-QDoubleSpinBox* numberBox(QWidget* panel, const char* name, double minimum, double maximum, double value)
-{
-    return findOrMake<QDoubleSpinBox>(panel, name, [=](QDoubleSpinBox* b) {
-        b->setDecimals(0);
-        b->setRange(minimum, maximum);
-        b->setValue(value);
-    });
+    T* control = f->findChild<T*>(QString::fromLatin1(name));
+    if (!control)
+        throw platform::Exception(QStringLiteral("The window has no control ") + QString::fromLatin1(name));
+    return control;
 }
 
 StateControls stateControls(TTabbedForm* f)
 {
-    QWidget* o2 = f->Oxygen_Sensor_layout;
-    QWidget* corr = f->Corr_Setup_layout;
-    QWidget* tps = f->TPS_Setup_layout;
-    auto* rise = findOrMake<QRadioButton>(corr, "VRise_rb", [](QRadioButton* r) { r->setChecked(true); });
-    auto* fall = findOrMake<QRadioButton>(corr, "VFall_rb");
     return {
-        .O2Sensor = combo(o2, "ComboBoxO2", {"0-1V Signal", "Innovate MTX-L", "0-5V Signal", "AEM 30-41,42,XX"}),
-        .O2Output = combo(o2, "ComboBoxO2Output", {"Отсчетах N", "Вольтах", "AFR"}),
-        .AutoCorrType = combo(corr, "ComboBoxAutoCorrType", {"Tab", "ECT", "IAT", "Сглаживание/Smoothing MAF"}),
-        .TpsSetup = combo(tps, "ComboBoxTpsSetup", {"Отсчеты N", "Вольты V"}),
-        .VRise = rise,
-        .VFall = fall,
-        .MafPulsations = numberBox(corr, "MafPulsations_nbox", 0, 65535, 10),
-        .Fast = numberBox(corr, "Fast_nbox", 0, 65535, 2),
-        .Fine = numberBox(corr, "Fine_nbox", 0, 65535, 4),
-        .ForcedIdleRpm = numberBox(corr, "ForcedIdleRpm_nbox", 0, 65535, 1500),
-        .ForcedIdleTps = numberBox(corr, "ForcedIdleTps_nbox", 0, 65535, 2),
-        .O2Ref = numberBox(o2, "O2Ref_numbox", 0, 255, 25),
-        .O2Offset = numberBox(o2, "O2Offset_numbox", -255, 255, 0),
-        .TpsMin = findOrMake<QLabel>(tps, "TpsMin_lbl", [](QLabel* l) { l->setText(QStringLiteral("Min=0")); }),
-        .TpsMax = findOrMake<QLabel>(tps, "TpsMax_lbl", [](QLabel* l) { l->setText(QStringLiteral("Max=255")); }),
+        .O2Sensor = f->ComboBoxO2,
+        .O2Output = f->ComboBoxO2Output,
+        .AutoCorrType = f->ComboBoxAutoCorrType,
+        .TpsSetup = own<QComboBox>(f, "ComboBoxTpsSetup"),
+        .VRise = own<QRadioButton>(f, "VRise_rb"),
+        .VFall = own<QRadioButton>(f, "VFall_rb"),
+        .MafPulsations = own<QDoubleSpinBox>(f, "MafPulsations_nbox"),
+        .Fast = own<QDoubleSpinBox>(f, "Fast_nbox"),
+        .Fine = own<QDoubleSpinBox>(f, "Fine_nbox"),
+        .ForcedIdleRpm = own<QDoubleSpinBox>(f, "ForcedIdleRpm_nbox"),
+        .ForcedIdleTps = own<QDoubleSpinBox>(f, "ForcedIdleTps_nbox"),
+        .O2Ref = f->O2Ref_numbox,
+        .O2Offset = f->O2Offset_numbox,
+        .TpsMin = boundLabel(f->TPS_Setup_layout, "TpsMin_lbl", "Min=0"),
+        .TpsMax = boundLabel(f->TPS_Setup_layout, "TpsMax_lbl", "Max=255"),
     };
 }
 

@@ -250,6 +250,11 @@ void TTpsPanel::buildChart()
         curve->setPen(QPen(QColor::fromRgba(s.colour), s.width));
         *s.series = curve;
     }
+    // The live angle line moves up to ten times a second: on a buffered layer of its own it is
+    // redrawn alone, over the tracks' picture.
+    TracksChart->addLayer(QStringLiteral("liveAngle"));
+    TracksChart->layer(QStringLiteral("liveAngle"))->setMode(QCPLayer::lmBuffered);
+    AngleSeries->setLayer(QStringLiteral("liveAngle"));
 }
 
 void TTpsPanel::SetTable(Table* Table_)

@@ -130,14 +130,12 @@ TEST_F(TabbedFormTest, ChannelButtonsChooseTheMultimeterChannel)
         {"REF_txt", 4, true}, {"One_txt", 1, false}, {"O2_txt", 5, false},
         {"IATBTN_txt", 6, false}, {"AT_txt", 3, false}, {"Two_txt", 2, false},
     };
-    bool o2Chosen = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         click(c.button);
         ASSERT_TRUE(settle([&] { return form->MultimeterChannel == c.channel; }));
-        o2Chosen = o2Chosen || c.channel == 5;
         EXPECT_EQ(form->OffsetLabel->isVisible(), c.offsetShown);
-        EXPECT_EQ(form->OxBase_rect->isHidden(), !o2Chosen) << "the O2 gauge stays once shown";
+        EXPECT_FALSE(form->OxBase_rect->isHidden()) << "the O2 gauge, which opens the O2 setup, stays whatever the channel";
         for (int i = 0; i < 6; ++i) {
             const bool chosen = i == c.channel - 1;
             EXPECT_EQ(form->MultimeterImages[i]->isHidden(), !chosen) << i;

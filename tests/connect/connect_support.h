@@ -22,6 +22,17 @@ struct ConnectSim {
     }
     ~ConnectSim() { sim.link.StopTasks(); }
 
+    // Whether the link still holds an open socket: a send of nothing goes through.
+    bool socketOpen()
+    {
+        try {
+            sim.link.Send("", 0);
+            return true;
+        } catch (const platform::Exception&) {
+            return false;
+        }
+    }
+
     sim::SimLink sim{false};
     testsupport::BusRecorder recorder;
 };

@@ -24,12 +24,7 @@ protected:
         LinkWasUp = true;
         showForm();
     }
-    ~EndToEnd() override
-    {
-        if (form && form->Log)
-            form->Log->StopReader();
-        qunsetenv("CONVERTER_LINK");
-    }
+    ~EndToEnd() override { qunsetenv("CONVERTER_LINK"); }
 
     std::shared_ptr<sim::SimConverter> converter()
     {
