@@ -15,6 +15,7 @@ class QComboBox;
 class QDial;
 class QDoubleSpinBox;
 class QGridLayout;
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -332,6 +333,71 @@ public:
     qint32 OffsetO2DialLast = 0;  // the offset dial's angle at its last change, cut toward zero
     QComboBox* ComboBoxAutoCorrType = nullptr;
 
+    // ---- Correction controls, apply to the table, MAF window (tabbed_form_corrections.cpp) -------
+    void DashAutoRectClick(QObject* Sender);
+    void Marker_rectMouseDown(QObject* Sender);
+    void Marker_rectMouseUp(QObject* Sender);
+    void CorrSetup_rectClick(QObject* Sender);
+    void CorrSetup_aniFinish(platform::Animation* Sender);
+    void Corr_dialChange(QObject* Sender);
+    void Corr_numboxChange(QObject* Sender);
+    void ButtonPlusClick(QObject* Sender);
+    void ButtonMinusClick(QObject* Sender);
+    void RadioButton1Change(QObject* Sender);
+    void ComboBoxAutoCorrTypeChange(QObject* Sender);
+    void DashApplyToTable_rectClick(QObject* Sender);
+    void DashApplyToTable_aniFinish(platform::Animation* Sender);
+    void TrackBarMafNachChange(QObject* Sender);
+    void ShowBordersSliders_rectClick(QObject* Sender);
+    void ClearTrainedInWindow_sbtnClick(QObject* Sender);
+    void ClearTrainedAll_sbtnClick(QObject* Sender);
+    // The correction box's new value, rounded to its decimals with halves to even; its change
+    // handler runs when the value changes.
+    void SetCorrectionValue(double Value);
+    // Marker on (white to red) or off (the colours of the release: the mouse's or Space's).
+    void SetMarker(bool On, quint32 OffFrom = 0xFF282727, quint32 OffTo = 0xFF444343);
+
+    platform::Shape* Correction_rect = nullptr;
+    QPushButton* Corr_btn = nullptr;
+    QLabel* Corr_lbl = nullptr;
+    QLabel* CorrType_lbl = nullptr;
+    QDial* Corr_dial = nullptr;
+    QDoubleSpinBox* Corr_numbox = nullptr;
+    QPushButton* ButtonPlus = nullptr;
+    QPushButton* ButtonMinus = nullptr;
+    QRadioButton* RadioButton1 = nullptr;  // "Out"
+    QRadioButton* RadioButton2 = nullptr;  // "Offset°", the offset mode
+    QRadioButton* RadioButton3 = nullptr;  // "Min"
+    QRadioButton* RadioButton4 = nullptr;  // "Max"
+    platform::Shape* DashAutoRect = nullptr;
+    platform::Shape* RoundRect10 = nullptr;
+    platform::Shape* DashAutoDisabled_img = nullptr;
+    platform::Shape* DashAutoEnabled_img = nullptr;
+    platform::Shape* CorrSetup_rect = nullptr;
+    platform::Shape* CorrSetup_img = nullptr;
+    platform::Animation* CorrSetup_ani = nullptr;
+    platform::Animation* CorrTxt_ani = nullptr;
+    platform::Shape* Marker_rect = nullptr;
+    platform::Shape* RoundRect12 = nullptr;
+    platform::Shape* DashApplyToTable_rect = nullptr;
+    platform::Shape* RoundRect9 = nullptr;
+    platform::Animation* DashApplyToTable_ani = nullptr;
+    platform::Animation* BitmapAnimation9 = nullptr;
+    QDoubleSpinBox* MafBeg_nbox = nullptr;
+    QDoubleSpinBox* MafEnd_nbox = nullptr;
+    QLabel* Pulsations_lbl = nullptr;
+    platform::Shape* ShowBordersSliders_rect = nullptr;
+    platform::Shape* Rectangle11 = nullptr;  // hidden bar of the two clear buttons
+    QToolButton* ClearTrainedInWindow_sbtn = nullptr;
+    QToolButton* ClearTrainedAll_sbtn = nullptr;
+    float CorrDialLast = 0;  // the correction dial's angle at its last change
+
+    // ---- Hot keys (tabbed_form_hot_keys.cpp) ----------------------------------------------------
+    // A key pressed in this window: true when it was a hot key that acted (the key is consumed).
+    bool FormKeyDown(QObject* Sender, QKeyEvent* Event);
+    // A key released: a real Space release ends the marker.
+    void FormKeyUp(QObject* Sender, QKeyEvent* Event);
+
     // ---- TPS parameters and the read/write buttons (tabbed_form_tps.cpp) ----------------------
     // Builds the TPS panel (TpsPanel points at it) and puts the read and write buttons on the
     // tables and dashboard bars; called by buildDashboardPage.
@@ -377,8 +443,14 @@ private:
     QWidget* buildO2OffsetDial(QWidget* panel);
     void buildO2GaugePicture();
     void bindO2Setup();
-    // Correction_rect with Corr_btn and Corr_lbl, and the dial modes RadioButton1 and RadioButton2.
-    void buildCorrectionCaptions(QWidget* parent, QBoxLayout* column);
+    // Correction_rect: the correction dial, its box and buttons, the dial modes, the
+    // autocorrection switch, the setup and apply buttons and the MAF window's button.
+    void buildCorrectionControls(QWidget* parent, QBoxLayout* column);
+    // The MAF window panel Borders_rect with its sliders, boxes and width label.
+    void buildMafWindow(QWidget* parent, QBoxLayout* column);
+    // The marker area of the connection page around the connection log.
+    void buildMarkerArea(QWidget* page, QBoxLayout* body);
+    void bindCorrections();
     // A file command button (tag 0 to 3: open or save, even tags open) with its animation, bound
     // and added to a top bar.
     platform::Shape* addFileCommand(platform::Shape* bar, QBoxLayout* row, const QString& name,

@@ -185,7 +185,6 @@ QWidget* TTabbedForm::buildDashboardPage()
     left->addWidget(formui::captioned<QLabel>(body, "Out_lbl"));
     // The panel takes the column's height, so its chart grows with the window.
     left->addWidget(buildTpsPanel(body), 1);
-    buildCorrectionCaptions(body, left);
 
     buildChannelButtons(body);
     buildO2GaugePicture();
@@ -193,22 +192,8 @@ QWidget* TTabbedForm::buildDashboardPage()
     left->addWidget(MultimeterRectangle);
     left->addWidget(OxBase_rect);
 
-    Corr_txt = new QLabel(body);
-    Corr_txt->setObjectName(QStringLiteral("Corr_txt"));
-    left->addWidget(Corr_txt);
-    Borders_rect = new platform::Shape(body, QStringLiteral("Borders_rect"));
-    Borders_rect->hide();
-    auto* borders = new QVBoxLayout(Borders_rect);
-    for (QSlider** slider : {&TrackBarMafNach, &TrackBarMafKon}) {
-        *slider = new QSlider(Qt::Horizontal, Borders_rect);
-        (*slider)->setRange(0, 255);
-        borders->addWidget(*slider);
-    }
-    TrackBarMafNach->setObjectName(QStringLiteral("TrackBarMafNach"));
-    TrackBarMafNach->setValue(1);
-    TrackBarMafKon->setObjectName(QStringLiteral("TrackBarMafKon"));
-    TrackBarMafKon->setValue(254);
-    left->addWidget(Borders_rect);
+    buildCorrectionControls(body, left);
+    buildMafWindow(body, left);
     DashBodyLayout->addLayout(left, 2);
 
     DashChart_rect = new platform::Shape(body, QStringLiteral("DashChart_rect"));
@@ -351,23 +336,19 @@ QWidget* TTabbedForm::buildDashboardPage()
     Memo1->setReadOnly(true);
     hotkeys->addWidget(Memo1);
 
+    // The correction's large text lies over the body, under the panels.
+    Corr_txt = new QLabel(QStringLiteral("-255"), f.page);
+    Corr_txt->setObjectName(QStringLiteral("Corr_txt"));
+    QFont corrFont = Corr_txt->font();
+    corrFont.setPointSize(50);
+    Corr_txt->setFont(corrFont);
+    Corr_txt->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stack->addWidget(Corr_txt, 0, 0, Qt::AlignCenter);
+    bindCorrections();
     for (QWidget* panel : {TPS_Setup_layout, Oxygen_Sensor_layout, Corr_Setup_layout, Hotkeys_layout})
         stack->addWidget(panel, 0, 0, Qt::AlignCenter);
     f.body->addLayout(stack, 1);
     return f.page;
-}
-
-// The correction controls the window keeps hidden: the correction button and caption in their
-// container, and the correction dial's mode selectors.
-void TTabbedForm::buildCorrectionCaptions(QWidget* parent, QBoxLayout* column)
-{
-    auto* correction = new platform::Shape(parent, QStringLiteral("Correction_rect"));
-    correction->hide();
-    auto* row = new QHBoxLayout(correction);
-    row->addWidget(formui::captioned<QPushButton>(correction, "Corr_btn"));
-    row->addWidget(formui::captioned<QLabel>(correction, "Corr_lbl"));
-    column->addWidget(correction);
-    radioGroup(parent, column, "DialType", {"RadioButton1", "RadioButton2"});
 }
 
 // ---- Live stream start and stop --------------------------------------------------------------
