@@ -1,6 +1,7 @@
 // The live stream's hot paths over a 24-hour log (50 frames a second: 4.32 million frames):
-// the whole frame path through the link's receive buffer, the O2 smoothing after a stop, and
-// the channels' memory.
+// the whole frame path through the link's receive buffer (for the first recording, into fresh
+// memory, and for a later one, into the chunks the previous one left), the O2 smoothing after a
+// stop, and the channels' memory. Destroying channels is never timed.
 #include "link/bt_method.h"
 #include "link/rxtx.h"
 #include "log/frame_reader.h"
@@ -11,6 +12,8 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <malloc.h>
+#include <memory>
 
 namespace {
 
@@ -54,17 +57,21 @@ private:
     qsizetype pos_ = 0;
 };
 
-void BM_FramePath24h(benchmark::State& state)
+// One day's frames through a reader on `channels`. The link and reader are made, and the
+// channels' previous contents handled by `prepare`, outside the timed region.
+template <class Prepare>
+void framePath(benchmark::State& state, Prepare&& prepare)
 {
     const QByteArray stream = dayOfFrames(kDayFrames);
+    auto channels = std::make_unique<TLogChannels>();
     for (auto _ : state) {
         state.PauseTiming();
+        prepare(channels);
         TBTMethod bt(nullptr, std::make_unique<sim::SimBluetooth>(std::make_shared<MemorySocket>(stream)));
         bt.OpenServiceSocket(nullptr, platform::kSerialPortServiceUuid, false);
         TRXTX link(&bt, nullptr);
-        TLogChannels channels;
         platform::CancelToken stop;
-        TLiveFrameReader reader(link, channels, stop);
+        TLiveFrameReader reader(link, *channels, stop);
         state.ResumeTiming();
         for (qsizetype n = 0; n < kDayFrames; ++n) {
             if (reader.ReadFrame(false) != TLiveFrameReader::Outcome::Appended) {
@@ -73,12 +80,34 @@ void BM_FramePath24h(benchmark::State& state)
             }
         }
         state.PauseTiming();
-        benchmark::DoNotOptimize(channels.Live[7].last());
+        benchmark::DoNotOptimize(channels->Live[7].last());
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kDayFrames);
 }
-BENCHMARK(BM_FramePath24h)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The first recording of a day: the channels are new and every page is touched for the first
+// time (the previous channels are destroyed and their memory given back untimed).
+void BM_FramePath24hFirst(benchmark::State& state)
+{
+    framePath(state, [](std::unique_ptr<TLogChannels>& channels) {
+        channels.reset();
+        malloc_trim(0);
+        channels = std::make_unique<TLogChannels>();
+    });
+}
+BENCHMARK(BM_FramePath24hFirst)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A later recording: the channels were emptied by the start of the stream and reuse the
+// chunks the previous day left.
+void BM_FramePath24hReused(benchmark::State& state)
+{
+    framePath(state, [](std::unique_ptr<TLogChannels>& channels) {
+        std::lock_guard lock(channels->Lock);
+        channels->clear();
+    });
+}
+BENCHMARK(BM_FramePath24hReused)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_SmoothO2_24h(benchmark::State& state)
 {
@@ -93,19 +122,25 @@ void BM_SmoothO2_24h(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kDayFrames);
 }
-BENCHMARK(BM_SmoothO2_24h)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmoothO2_24h)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ChannelMemory24h(benchmark::State& state)
 {
     for (auto _ : state) {
-        TLogChannels channels;
+        state.PauseTiming();
+        auto channels = std::make_unique<TLogChannels>();
+        state.ResumeTiming();
         LogSample sample = GapSample();
         for (qsizetype i = 0; i < kDayFrames; ++i) {
             sample[0] = static_cast<qint32>(i);
-            channels.appendSample(sample);
+            channels->appendSample(sample);
         }
+        state.PauseTiming();
         state.counters["bytes_per_sample"] =
-            static_cast<double>(channels.memoryBytes()) / static_cast<double>(kDayFrames);
+            static_cast<double>(channels->memoryBytes()) / static_cast<double>(kDayFrames);
+        channels.reset();
+        malloc_trim(0);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kDayFrames);
 }

@@ -6,6 +6,7 @@
 #include "app/form_widgets.h"
 #include "converter/table.h"
 #include "converter/tps_panel.h"
+#include "converter/update_thread.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
 #include "log/tab_grid.h"
@@ -13,7 +14,9 @@
 #include "platform/widgets/chart_base.h"
 #include "platform/ui_dispatch.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -67,6 +70,8 @@ TTabbedForm::TTabbedForm(QWidget* parent) : QMainWindow(parent), ProgramStateFil
     grid->addWidget(ToastLayout, 0, 0, 2, 1, Qt::AlignCenter);
     buildConnectionIndicator();
 
+    qApp->installEventFilter(this);  // the hot keys
+
     // The design keeps both disabled until the start-up has built the components.
     MTabControl->setEnabled(false);
     Rectangle18->setEnabled(false);
@@ -86,6 +91,13 @@ void TTabbedForm::shutdownComponents()
     // Workers blocked in synchronize give up now; the components stop and join their own
     // workers in their destructors, before anything they use goes away.
     platform::beginShutdown();
+    if (FirmwareUpdate) {
+        // A block exchange waiting for the converter wakes when its socket closes.
+        FirmwareUpdate->RequestStop();
+        if (FirmwareUpdate->Running() && BtMethod)
+            BtMethod->CloseSocket();
+        FirmwareUpdate.reset();
+    }
     Log.reset();
     TableComp.reset();
     RxTx.reset();
@@ -108,6 +120,29 @@ void TTabbedForm::closeEvent(QCloseEvent* event)
 
 bool TTabbedForm::eventFilter(QObject* watched, QEvent* event)
 {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        // The hot keys see a key before the control with the focus does.
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != this)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (type == QEvent::KeyRelease) {
+            formui::guarded([&] { FormKeyUp(watched, key); });
+            return false;
+        }
+        bool acted = false;
+        formui::guarded([&] { acted = FormKeyDown(watched, key); });
+        return acted;
+    }
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)
+        && (watched == Marker_rect || watched == RoundRect12)
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (type == QEvent::MouseButtonPress)
+            Marker_rectMouseDown(watched);
+        else
+            Marker_rectMouseUp(watched);
+    }
     if (event->type() == QEvent::MouseButtonRelease && TPSAngle_numbox
         && (watched == TPSAngle_numbox || watched->parent() == TPSAngle_numbox)
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

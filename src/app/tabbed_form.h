@@ -10,11 +10,13 @@
 #include <memory>
 
 class QBoxLayout;
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDial;
 class QDoubleSpinBox;
 class QGridLayout;
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -27,10 +29,12 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TBTMethod;
+class TLinkLease;
 class TRXTX;
 class Table;
 class TTovixLog;
 class TTpsPanel;
+class UpdateThread;
 struct TabGrid;
 namespace platform {
 class Animation;
@@ -45,9 +49,6 @@ public:
     ~TTabbedForm() override;
 
     void Dispatch(TBroadcastMessage& Message) override;
-    // Starts the firmware update from an .enc file (message handler, MSG_FILE_CHOSEN); empty
-    // until the firmware update lands.
-    void StartFirmwareUpdate(const QString& FileName);
 
     // ---- Life cycle (tabbed_form.cpp) -------------------------------------------------------
     void FormShow();
@@ -80,6 +81,7 @@ public:
     void BeforeBtConnect();
 
     platform::Shape* Rectangle18 = nullptr;
+    QWidget* Layout22 = nullptr;  // the five tab selectors
     platform::Shape* BTTabSel_rect = nullptr;
     platform::Shape* TabTabSel_rect = nullptr;
     platform::Shape* LogTabSel_rect = nullptr;
@@ -137,6 +139,8 @@ public:
     platform::Shape* MultimeterImages[6] = {};  // TpsMultimeter1_img ... TpsMultimeterIAT_img
     QLabel* OffsetLabel = nullptr;
     platform::Shape* OxBase_rect = nullptr;
+    platform::Shape* OxMeter_rect = nullptr;  // the O2 bar inside OxBase_rect
+    QLabel* OxValue_lbl = nullptr;
 
     // ---- Language texts (tabbed_form_language.cpp) -------------------------------------------
     void ApplyLanguage(quint8 Flag);
@@ -170,6 +174,8 @@ public:
     platform::Animation* TabMoreLayout_ani = nullptr;
     platform::Shape* Defaults_rct = nullptr;
     platform::Animation* Defaults_ani = nullptr;
+    platform::Shape* TabReset_rect = nullptr;
+    platform::Animation* TabReset_ani = nullptr;
     // SmoothMaf_nb, SmoothTps_nb, SmoothRpm_nb, MafTime_nb, Treshold_nb, EnrichmentFactor_nb,
     // EnleanmentFactor_nb, TpsThreshold_nb: the table's eight setting boxes, in this order.
     QDoubleSpinBox* SettingBoxes[8] = {};
@@ -258,6 +264,9 @@ public:
 
     // ---- Dashboard page (tabbed_form_dashboard.cpp) ------------------------------------------
     void StartStop_rectClick(QObject* Sender);
+    // Stops a running stream and waits until its reader has let go of the link, so the command
+    // that follows finds it free.
+    void StopStreamBeforeCommand();
     void buildStartStopCopies(QWidget* parent);  // GStartStop_rct and RoundRect11, hidden
     void setStartStopPictures(bool running);
     void copyLiveSettingsToLog();
@@ -269,12 +278,14 @@ public:
     void ZoomMoveDashChart_sbtnClick(QObject* Sender);
 
     platform::Shape* DashTop_rect = nullptr;
+    QWidget* Menu_rect = nullptr;  // the menu bar; holds the command bar Menu_lay
     QBoxLayout* DashTopBarLayout = nullptr;
     QBoxLayout* DashBodyLayout = nullptr;
     platform::Shape* StartStop_rect = nullptr;
     platform::Shape* Start_img = nullptr;
     platform::Shape* Stop_img = nullptr;
     platform::Shape* Throttle_rect = nullptr;
+    platform::Shape* ThrottleMeter_rect = nullptr;  // the live angle strip inside Throttle_rect
     platform::Shape* Throttle_img = nullptr;
     platform::Animation* Throttle_ani = nullptr;
     QDoubleSpinBox* TPSAngle_numbox = nullptr;
@@ -290,6 +301,7 @@ public:
     QRadioButton* RB_AT_MIN = nullptr;
     QWidget* TPS_Setup_layout = nullptr;
     platform::Animation* TPS_Setup_ani = nullptr;
+    QPushButton* Button4 = nullptr;  // the TPS setup panel's OK
     QCheckBox* RefSwitch = nullptr;
     QLabel* Label8 = nullptr;
     QLabel* Label9 = nullptr;
@@ -329,6 +341,71 @@ public:
     qint32 OffsetO2DialLast = 0;  // the offset dial's angle at its last change, cut toward zero
     QComboBox* ComboBoxAutoCorrType = nullptr;
 
+    // ---- Correction controls, apply to the table, MAF window (tabbed_form_corrections.cpp) -------
+    void DashAutoRectClick(QObject* Sender);
+    void Marker_rectMouseDown(QObject* Sender);
+    void Marker_rectMouseUp(QObject* Sender);
+    void CorrSetup_rectClick(QObject* Sender);
+    void CorrSetup_aniFinish(platform::Animation* Sender);
+    void Corr_dialChange(QObject* Sender);
+    void Corr_numboxChange(QObject* Sender);
+    void ButtonPlusClick(QObject* Sender);
+    void ButtonMinusClick(QObject* Sender);
+    void RadioButton1Change(QObject* Sender);
+    void ComboBoxAutoCorrTypeChange(QObject* Sender);
+    void DashApplyToTable_rectClick(QObject* Sender);
+    void DashApplyToTable_aniFinish(platform::Animation* Sender);
+    void TrackBarMafNachChange(QObject* Sender);
+    void ShowBordersSliders_rectClick(QObject* Sender);
+    void ClearTrainedInWindow_sbtnClick(QObject* Sender);
+    void ClearTrainedAll_sbtnClick(QObject* Sender);
+    // The correction box's new value, rounded to its decimals with halves to even; its change
+    // handler runs when the value changes.
+    void SetCorrectionValue(double Value);
+    // Marker on (white to red) or off (the colours of the release: the mouse's or Space's).
+    void SetMarker(bool On, quint32 OffFrom = 0xFF282727, quint32 OffTo = 0xFF444343);
+
+    platform::Shape* Correction_rect = nullptr;
+    QPushButton* Corr_btn = nullptr;
+    QLabel* Corr_lbl = nullptr;
+    QLabel* CorrType_lbl = nullptr;
+    QDial* Corr_dial = nullptr;
+    QDoubleSpinBox* Corr_numbox = nullptr;
+    QPushButton* ButtonPlus = nullptr;
+    QPushButton* ButtonMinus = nullptr;
+    QRadioButton* RadioButton1 = nullptr;  // "Out"
+    QRadioButton* RadioButton2 = nullptr;  // "Offset°", the offset mode
+    QRadioButton* RadioButton3 = nullptr;  // "Min"
+    QRadioButton* RadioButton4 = nullptr;  // "Max"
+    platform::Shape* DashAutoRect = nullptr;
+    platform::Shape* RoundRect10 = nullptr;
+    platform::Shape* DashAutoDisabled_img = nullptr;
+    platform::Shape* DashAutoEnabled_img = nullptr;
+    platform::Shape* CorrSetup_rect = nullptr;
+    platform::Shape* CorrSetup_img = nullptr;
+    platform::Animation* CorrSetup_ani = nullptr;
+    platform::Animation* CorrTxt_ani = nullptr;
+    platform::Shape* Marker_rect = nullptr;
+    platform::Shape* RoundRect12 = nullptr;
+    platform::Shape* DashApplyToTable_rect = nullptr;
+    platform::Shape* RoundRect9 = nullptr;
+    platform::Animation* DashApplyToTable_ani = nullptr;
+    platform::Animation* BitmapAnimation9 = nullptr;
+    QDoubleSpinBox* MafBeg_nbox = nullptr;
+    QDoubleSpinBox* MafEnd_nbox = nullptr;
+    QLabel* Pulsations_lbl = nullptr;
+    platform::Shape* ShowBordersSliders_rect = nullptr;
+    platform::Shape* Rectangle11 = nullptr;  // hidden bar of the two clear buttons
+    QToolButton* ClearTrainedInWindow_sbtn = nullptr;
+    QToolButton* ClearTrainedAll_sbtn = nullptr;
+    float CorrDialLast = 0;  // the correction dial's angle at its last change
+
+    // ---- Hot keys (tabbed_form_hot_keys.cpp) ----------------------------------------------------
+    // A key pressed in this window: true when it was a hot key that acted (the key is consumed).
+    bool FormKeyDown(QObject* Sender, QKeyEvent* Event);
+    // A key released: a real Space release ends the marker.
+    void FormKeyUp(QObject* Sender, QKeyEvent* Event);
+
     // ---- TPS parameters and the read/write buttons (tabbed_form_tps.cpp) ----------------------
     // Builds the TPS panel (TpsPanel points at it) and puts the read and write buttons on the
     // tables and dashboard bars; called by buildDashboardPage.
@@ -347,7 +424,40 @@ public:
     platform::Animation* ReadTabAnis[6] = {};  // ReadTab_ani, WriteTab_ani, DashReadTab_ani, DashWriteTab_ani,
                                                // DashEngineTemp_ani, BackAnimation: the tags 0 to 5
 
-    // ---- More page (tabbed_form_more_page.cpp) -----------------------------------------------
+    // ---- Calibration, angle offset, reference switch and reset (tabbed_form_tps_setup.cpp) -----
+    // Binds the calibration controls of the TPS setup panel and makes the countdown timer;
+    // called by buildDashboardPage.
+    void bindCalibrationControls(QWidget* Panel);
+    // The link for a one-shot command: refused (with its message, an empty lease) when no
+    // converter is connected, a long command runs or another user holds the link; a running
+    // stream is stopped first.
+    TLinkLease TakeLinkForCommand(const QString& BusyText);
+    void Calibrate_btnClick(QObject* Sender);
+    void TimerCalibrationTimer();
+    void SmoothTps_nbChange(QObject* Sender);
+    void RefSwitchClick(QObject* Sender);
+    void TabReset_rectClick(QObject* Sender);
+    void TabReset_aniFinish(platform::Animation* Sender);
+
+    QRadioButton* Closed_rb = nullptr;
+    QRadioButton* Open_rb = nullptr;
+    QButtonGroup* TpsOpenClose = nullptr;
+    QPushButton* Calibrate_btn = nullptr;
+    QTimer* TimerCalibration = nullptr;    // 1 s while the calibration counts down
+    qint32 CalibrationCountdown = 0;       // apart from the connection's Countdown
+
+    // ---- More page and the firmware update (tabbed_form_more_page.cpp) -----------------------
+    void FwUpd_rectClick(QObject* Sender);
+    // Starts the update from an .enc file (message handler, MSG_FILE_CHOSEN).
+    void StartFirmwareUpdate(const QString& FileName);
+    void SetUpdateControlsEnabled(bool Enabled);
+    bool UpdateRunning() const;
+    // The parameter write and the firmware update hold the link for long: while one runs, other
+    // commands are refused with its message (true when refused).
+    bool RefuseWhileLongCommand();
+
+    platform::Shape* FwUpd_rect = nullptr;
+    std::unique_ptr<UpdateThread> FirmwareUpdate;
     QPushButton* ButtonStorageManagement = nullptr;
     QPushButton* Buttontst = nullptr;
     QBoxLayout* MorePageLayout = nullptr;
@@ -374,8 +484,14 @@ private:
     QWidget* buildO2OffsetDial(QWidget* panel);
     void buildO2GaugePicture();
     void bindO2Setup();
-    // Correction_rect with Corr_btn and Corr_lbl, and the dial modes RadioButton1 and RadioButton2.
-    void buildCorrectionCaptions(QWidget* parent, QBoxLayout* column);
+    // Correction_rect: the correction dial, its box and buttons, the dial modes, the
+    // autocorrection switch, the setup and apply buttons and the MAF window's button.
+    void buildCorrectionControls(QWidget* parent, QBoxLayout* column);
+    // The MAF window panel Borders_rect with its sliders, boxes and width label.
+    void buildMafWindow(QWidget* parent, QBoxLayout* column);
+    // The marker area of the connection page around the connection log.
+    void buildMarkerArea(QWidget* page, QBoxLayout* body);
+    void bindCorrections();
     // A file command button (tag 0 to 3: open or save, even tags open) with its animation, bound
     // and added to a top bar.
     platform::Shape* addFileCommand(platform::Shape* bar, QBoxLayout* row, const QString& name,

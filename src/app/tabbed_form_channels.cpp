@@ -71,18 +71,18 @@ void TTabbedForm::buildChannelButtons(QWidget* parent)
     OxBase_rect->setText(QStringLiteral("O2"));
     OxBase_rect->setMinimumHeight(36);
     // The bar lies outside any layout: the live values set its width, the gauge its height.
-    auto* bar = new platform::Shape(OxBase_rect, QStringLiteral("OxMeter_rect"));
-    bar->setCornerRadius(6);
-    bar->setHitTest(false);
-    bar->resize(0, OxBase_rect->height());
-    formui::keepParentHeight(bar);
-    auto* value = new QLabel(OxBase_rect);
-    value->setObjectName(QStringLiteral("OxValue_lbl"));
-    value->setStyleSheet(QStringLiteral("color: white;"));
+    OxMeter_rect = new platform::Shape(OxBase_rect, QStringLiteral("OxMeter_rect"));
+    OxMeter_rect->setCornerRadius(6);
+    OxMeter_rect->setHitTest(false);
+    OxMeter_rect->resize(0, OxBase_rect->height());
+    formui::keepParentHeight(OxMeter_rect);
+    OxValue_lbl = new QLabel(OxBase_rect);
+    OxValue_lbl->setObjectName(QStringLiteral("OxValue_lbl"));
+    OxValue_lbl->setStyleSheet(QStringLiteral("color: white;"));
     auto* gauge = new QHBoxLayout(OxBase_rect);
     gauge->setContentsMargins(8, 0, 8, 0);
     gauge->addStretch(1);
-    gauge->addWidget(value);
+    gauge->addWidget(OxValue_lbl);
 }
 
 void TTabbedForm::Lang_txtClick(QObject* Sender)

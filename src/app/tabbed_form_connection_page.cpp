@@ -18,7 +18,7 @@ QWidget* TTabbedForm::buildConnectionPage()
     font.setPointSize(14);
     TextConnection->setFont(font);
     TextConnection->setPlainText(QStringLiteral("Press Bluetooth Icon"));
-    f.body->addWidget(TextConnection, 1);
+    buildMarkerArea(f.page, f.body);
     ConnectionPageLayout = f.body;
     return f.page;
 }

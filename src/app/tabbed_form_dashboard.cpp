@@ -102,15 +102,21 @@ QWidget* TTabbedForm::buildDashboardPage()
     formui::PageFrame f = formui::pageFrame(QStringLiteral("TabItem4"), QStringLiteral("DashTop_rect"),
                                             QStringLiteral("DashTitle_txt"));
     DashTop_rect = f.top;
-    // The command bar: locked while the converter's firmware is too old. The "more" buttons stay
-    // outside it, so the firmware update remains reachable.
-    auto* menu = new QWidget(f.top);
+    // The menu bar, locked while the calibration counts down, holds the command bar, locked
+    // while the converter's firmware is too old: either lock leaves the other in place. The
+    // "more" buttons stay outside both, so the firmware update remains reachable.
+    Menu_rect = new QWidget(f.top);
+    Menu_rect->setObjectName(QStringLiteral("Menu_rect"));
+    auto* menuRow = new QHBoxLayout(Menu_rect);
+    menuRow->setContentsMargins(0, 0, 0, 0);
+    auto* menu = new QWidget(Menu_rect);
     menu->setObjectName(QStringLiteral("Menu_lay"));
+    menuRow->addWidget(menu);
     DashTopBarLayout = new QHBoxLayout(menu);
     DashTopBarLayout->setContentsMargins(0, 0, 0, 0);
     DashTopBarLayout->setSpacing(8);
     DashTopBarLayout->addStretch(1);
-    formui::addToBar(f.topRow, menu);
+    formui::addToBar(f.topRow, Menu_rect);
 
     BackButton_rect = formui::pictureButton(f.top, QStringLiteral("BackButton_rect"), QStringLiteral("←"), QString(), 5);
     BackButton_rect->hide();
@@ -120,10 +126,10 @@ QWidget* TTabbedForm::buildDashboardPage()
     auto* throttleBox = new QHBoxLayout(Throttle_rect);
     throttleBox->setContentsMargins(2, 2, 2, 2);
     // The live angle raises this strip from the bottom; it lies outside the layout, under the picture.
-    auto* throttleMeter = new platform::Shape(Throttle_rect, QStringLiteral("ThrottleMeter_rect"));
-    throttleMeter->setFillColour(QColor(0xFF4CAF50));
-    throttleMeter->setHitTest(false);
-    throttleMeter->setGeometry(2, 0, 6, 0);
+    ThrottleMeter_rect = new platform::Shape(Throttle_rect, QStringLiteral("ThrottleMeter_rect"));
+    ThrottleMeter_rect->setFillColour(QColor(0xFF4CAF50));
+    ThrottleMeter_rect->setHitTest(false);
+    ThrottleMeter_rect->setGeometry(2, 0, 6, 0);
     Throttle_img = new platform::Shape(Throttle_rect, QStringLiteral("Throttle_img"));
     Throttle_img->setPicture(QStringLiteral("⊘"));
     Throttle_img->setHitTest(false);
@@ -134,12 +140,10 @@ QWidget* TTabbedForm::buildDashboardPage()
     formui::addToBar(DashTopBarLayout, Throttle_rect);
 
     formui::addToBar(DashTopBarLayout, formui::captioned<QLabel>(f.top, "Sensor_lbl"));
-    TPSAngle_numbox = new QDoubleSpinBox(f.top);
-    TPSAngle_numbox->setObjectName(QStringLiteral("TPSAngle_numbox"));
+    // The angle as a number is written: 24.5, 45, and 1.25 while the offset is shown.
+    TPSAngle_numbox = new formui::NumberBox(f.top, QStringLiteral("TPSAngle_numbox"), -1000, 1000, 4);
     TPSAngle_numbox->setReadOnly(true);
     TPSAngle_numbox->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    TPSAngle_numbox->setDecimals(1);
-    TPSAngle_numbox->setRange(-1000, 1000);
     TPSAngle_numbox->setSuffix(QStringLiteral("°"));
     TPSAngle_numbox->installEventFilter(this);
     if (auto* edit = TPSAngle_numbox->findChild<QLineEdit*>())
@@ -185,7 +189,6 @@ QWidget* TTabbedForm::buildDashboardPage()
     left->addWidget(formui::captioned<QLabel>(body, "Out_lbl"));
     // The panel takes the column's height, so its chart grows with the window.
     left->addWidget(buildTpsPanel(body), 1);
-    buildCorrectionCaptions(body, left);
 
     buildChannelButtons(body);
     buildO2GaugePicture();
@@ -193,22 +196,8 @@ QWidget* TTabbedForm::buildDashboardPage()
     left->addWidget(MultimeterRectangle);
     left->addWidget(OxBase_rect);
 
-    Corr_txt = new QLabel(body);
-    Corr_txt->setObjectName(QStringLiteral("Corr_txt"));
-    left->addWidget(Corr_txt);
-    Borders_rect = new platform::Shape(body, QStringLiteral("Borders_rect"));
-    Borders_rect->hide();
-    auto* borders = new QVBoxLayout(Borders_rect);
-    for (QSlider** slider : {&TrackBarMafNach, &TrackBarMafKon}) {
-        *slider = new QSlider(Qt::Horizontal, Borders_rect);
-        (*slider)->setRange(0, 255);
-        borders->addWidget(*slider);
-    }
-    TrackBarMafNach->setObjectName(QStringLiteral("TrackBarMafNach"));
-    TrackBarMafNach->setValue(1);
-    TrackBarMafKon->setObjectName(QStringLiteral("TrackBarMafKon"));
-    TrackBarMafKon->setValue(254);
-    left->addWidget(Borders_rect);
+    buildCorrectionControls(body, left);
+    buildMafWindow(body, left);
     DashBodyLayout->addLayout(left, 2);
 
     DashChart_rect = new platform::Shape(body, QStringLiteral("DashChart_rect"));
@@ -252,13 +241,17 @@ QWidget* TTabbedForm::buildDashboardPage()
     Label8->setObjectName(QStringLiteral("Label8"));
     RefSwitch = new QCheckBox(tpsSetup);
     RefSwitch->setObjectName(QStringLiteral("RefSwitch"));
+    RefSwitch->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // the whole switch takes the click
     Label9 = new QLabel(QStringLiteral("O2/IAT"), tpsSetup);
     Label9->setObjectName(QStringLiteral("Label9"));
     refRow->addWidget(Label8);
     refRow->addWidget(RefSwitch);
     refRow->addWidget(Label9);
     tpsColumn->addLayout(refRow);
-    connect(okButton(tpsSetup, tpsColumn, QString()), &QPushButton::clicked, this, [this] { BtnOkClosesViewClick(TPS_Setup_layout); });
+    connect(RefSwitch, &QCheckBox::clicked, this, [this] { formui::guarded([this] { RefSwitchClick(RefSwitch); }); });
+    bindCalibrationControls(tpsSetup);
+    Button4 = okButton(tpsSetup, tpsColumn, QStringLiteral("Button4"));
+    connect(Button4, &QPushButton::clicked, this, [this] { BtnOkClosesViewClick(Button4); });
     TPS_Setup_ani = formui::fadeAnimation(tpsSetup, QStringLiteral("TPS_Setup_ani"), 0, 0.95);
 
     auto* o2Setup = formui::overlayPanel(f.page, QStringLiteral("Oxygen_Sensor_layout"));
@@ -351,23 +344,19 @@ QWidget* TTabbedForm::buildDashboardPage()
     Memo1->setReadOnly(true);
     hotkeys->addWidget(Memo1);
 
+    // The correction's large text lies over the body, under the panels.
+    Corr_txt = new QLabel(QStringLiteral("-255"), f.page);
+    Corr_txt->setObjectName(QStringLiteral("Corr_txt"));
+    QFont corrFont = Corr_txt->font();
+    corrFont.setPointSize(50);
+    Corr_txt->setFont(corrFont);
+    Corr_txt->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stack->addWidget(Corr_txt, 0, 0, Qt::AlignCenter);
+    bindCorrections();
     for (QWidget* panel : {TPS_Setup_layout, Oxygen_Sensor_layout, Corr_Setup_layout, Hotkeys_layout})
         stack->addWidget(panel, 0, 0, Qt::AlignCenter);
     f.body->addLayout(stack, 1);
     return f.page;
-}
-
-// The correction controls the window keeps hidden: the correction button and caption in their
-// container, and the correction dial's mode selectors.
-void TTabbedForm::buildCorrectionCaptions(QWidget* parent, QBoxLayout* column)
-{
-    auto* correction = new platform::Shape(parent, QStringLiteral("Correction_rect"));
-    correction->hide();
-    auto* row = new QHBoxLayout(correction);
-    row->addWidget(formui::captioned<QPushButton>(correction, "Corr_btn"));
-    row->addWidget(formui::captioned<QLabel>(correction, "Corr_lbl"));
-    column->addWidget(correction);
-    radioGroup(parent, column, "DialType", {"RadioButton1", "RadioButton2"});
 }
 
 // ---- Live stream start and stop --------------------------------------------------------------
@@ -445,6 +434,8 @@ void TTabbedForm::StartStop_rectClick(QObject*)
         return;
     }
     if (!Start_img->isHidden()) {
+        if (RefuseWhileLongCommand())
+            return;
         BtMethod->LiveStreamOn = true;
         setStartStopPictures(true);
         BtMethod->RestartLiveAfterReconnect = false;
@@ -473,6 +464,15 @@ void TTabbedForm::StartStop_rectClick(QObject*)
         engineTemp->setEnabled(false);
     TBroadcastMessage stop{MSG_LOG_STOP};
     Broadcaster->Broadcast(stop);
+}
+
+void TTabbedForm::StopStreamBeforeCommand()
+{
+    if (!Start_img->isHidden())
+        return;
+    StartStop_rectClick(StartStop_rect);
+    if (Log)
+        Log->WaitForLinkRelease();
 }
 
 void TTabbedForm::Throttle_rectClick(QObject*)

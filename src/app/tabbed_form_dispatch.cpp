@@ -49,23 +49,37 @@ void lockParameterControls(TTabbedForm& form, bool locked)
 
 // An output strip: solid in its colour with dark text, or without fill, outlined in its colour
 // with light text, so its texts stay readable on the dark page. The colour is kept for the next
-// fill; the style is set only when it changes, not at every frame.
+// fill; the strip is restyled only when its fill or colour changes, not at every tick.
 void setStripFill(QFrame* strip, bool solid, std::optional<quint32> colour)
 {
-    if (colour)
-        strip->setProperty("fillColour", *colour);
-    const QColor c = QColor::fromRgba(strip->property("fillColour").toUInt());
+    const quint32 argb = colour ? *colour : strip->property("fillColour").toUInt();
+    const QVariant shown = (qulonglong(solid) << 32) | argb;
+    if (strip->property("fillShown") == shown)
+        return;
+    strip->setProperty("fillShown", shown);
+    strip->setProperty("fillColour", argb);
     strip->setProperty("fillSolid", solid);
+    const QColor c = QColor::fromRgba(argb);
     const QString rgba = QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
     const QString name = strip->objectName();
-    const QString style =
+    strip->setStyleSheet(
         solid ? QStringLiteral("QFrame#%1 { background-color: %2; } #%1 QLabel, #%1 QRadioButton { color: black; }")
                     .arg(name, rgba)
               : QStringLiteral("QFrame#%1 { background-color: transparent; border: 2px solid %2; }"
                                " #%1 QLabel, #%1 QRadioButton { color: #E6E6E6; }")
-                    .arg(name, rgba);
-    if (strip->styleSheet() != style)
-        strip->setStyleSheet(style);
+                    .arg(name, rgba));
+}
+
+// The angle line on the tracks chart: moved and redrawn (its own layer only) when the angle
+// changed.
+void showAngleLine(TTpsPanel& panel, double x)
+{
+    const auto& data = *panel.AngleSeries->data();
+    if (data.size() == 2 && data.at(0)->key == x)
+        return;
+    panel.AngleSeries->setData(QVector<double>{x, x}, QVector<double>{0, 5.5});
+    panel.AngleSeries->setPen(QPen(QColor(0xFFFFFF)));
+    panel.AngleSeries->layer()->replot();
 }
 
 void showLiveData(TTabbedForm& form, const TLiveDataMessage& m)
@@ -76,14 +90,11 @@ void showLiveData(TTabbedForm& form, const TLiveDataMessage& m)
     const qint32 at = m.LiveValues[5];
     TTpsPanel* panel = form.TpsControls;
     form.TPSAngle_numbox->setValue(dr::throttleDegrees(angle));
-    const double x = form.TPSAngle_numbox->value();
-    panel->AngleSeries->setData(QVector<double>{x, x}, QVector<double>{0, 5.5});
-    panel->AngleSeries->setPen(QPen(QColor(0xFFFFFF)));
-    panel->TracksChart->replot();
-    if (QWidget* meter = control(form, "ThrottleMeter_rect")) {
-        const int height = qMax(0, static_cast<int>(angle * form.Throttle_rect->height() / 900.0));
-        meter->setGeometry(meter->x(), form.Throttle_rect->height() - height, meter->width(), height);
-    }
+    showAngleLine(*panel, form.TPSAngle_numbox->value());
+    const int throttleHeight = form.Throttle_rect->height();
+    const int height = qMax(0, static_cast<int>(angle * throttleHeight / 900.0));
+    form.ThrottleMeter_rect->setGeometry(form.ThrottleMeter_rect->x(), throttleHeight - height,
+                                         form.ThrottleMeter_rect->width(), height);
     panel->Out1_lbl->setText(dr::outVoltsText(out1));
     panel->Out2_lbl->setText(dr::outVoltsText(out2));
     if (form.TableComp) {
@@ -93,12 +104,10 @@ void showLiveData(TTabbedForm& form, const TLiveDataMessage& m)
         setStripFill(panel->Out2Rect, shown.Out2Solid, shown.Out2Colour);
     }
     panel->At_lbl->setText(dr::atVoltsText(at));
-    if (auto* bar = control<platform::Shape>(form, "OxMeter_rect")) {
-        bar->resize(static_cast<int>(dr::clampO2Bar(m.O2Bar) * form.OxBase_rect->width() / 255.0), bar->height());
-        bar->setFillColour(QColor::fromRgba(m.O2Colour));
-    }
-    if (QWidget* text = control(form, "OxValue_lbl"))
-        setControlText(text, m.O2Text);
+    form.OxMeter_rect->resize(static_cast<int>(dr::clampO2Bar(m.O2Bar) * form.OxBase_rect->width() / 255.0),
+                              form.OxMeter_rect->height());
+    form.OxMeter_rect->setFillColour(QColor::fromRgba(m.O2Colour));
+    setControlText(form.OxValue_lbl, m.O2Text);
 }
 
 void converterConnected(TTabbedForm& form)
@@ -187,5 +196,3 @@ void TTabbedForm::Dispatch(TBroadcastMessage& Message)
         break;
     }
 }
-
-void TTabbedForm::StartFirmwareUpdate(const QString&) {}

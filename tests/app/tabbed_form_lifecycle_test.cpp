@@ -63,15 +63,21 @@ TEST_F(TabbedFormTest, StartUpBuildsTheComponentsInOrderAndSubscribesWindowLinkW
     EXPECT_EQ(form->ChannelRects[0]->fillColour(), QColor(0xFFCD5C5C));
 }
 
-TEST_F(TabbedFormTest, AFailingStartUpIsShownAndLeavesTheRestUnbuiltAndUnsaved)
+// Shows the window with a Bluetooth back end whose adapter cannot be made ("no adapter").
+void showWithFailingAdapter(TTabbedForm& window)
 {
     platform::registerBluetoothBackend(QStringLiteral("failing-adapter"), []() -> std::unique_ptr<platform::TBluetooth> {
         throw platform::Exception(QStringLiteral("no adapter"));
     });
     const QByteArray saved = qgetenv("CONVERTER_LINK");
     qputenv("CONVERTER_LINK", "failing-adapter");
-    form->show();
+    window.show();
     qputenv("CONVERTER_LINK", saved);
+}
+
+TEST_F(TabbedFormTest, AFailingStartUpIsShownAndLeavesTheRestUnbuiltAndUnsaved)
+{
+    showWithFailingAdapter(*form);
 
     EXPECT_EQ(dialogs.messages(), QStringList{"MainForm_INIT:\nno adapter"});
     EXPECT_TRUE(form->InitDone());
@@ -90,13 +96,7 @@ TEST_F(TabbedFormTest, AFailingStartUpIsShownAndLeavesTheRestUnbuiltAndUnsaved)
 
 TEST_F(TabbedFormTest, AfterAFailedStartUpTheHandlersLeaveTheMissingComponentsAlone)
 {
-    platform::registerBluetoothBackend(QStringLiteral("failing-adapter"), []() -> std::unique_ptr<platform::TBluetooth> {
-        throw platform::Exception(QStringLiteral("no adapter"));
-    });
-    const QByteArray saved = qgetenv("CONVERTER_LINK");
-    qputenv("CONVERTER_LINK", "failing-adapter");
-    form->show();
-    qputenv("CONVERTER_LINK", saved);
+    showWithFailingAdapter(*form);
     ASSERT_EQ(form->BtMethod, nullptr);
     ASSERT_NE(form->Broadcaster, nullptr) << "the bus came before the failing step";
     dialogs.clear();

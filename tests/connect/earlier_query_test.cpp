@@ -47,16 +47,6 @@ struct EarlierQuery : ConnectSim {
         return label.text().startsWith(QStringLiteral("Before")) ? label.text().mid(6) : QStringLiteral("<replaced>");
     }
 
-    bool socketOpen()
-    {
-        try {
-            sim.link.Send("", 0);
-            return true;
-        } catch (const platform::Exception&) {
-            return false;
-        }
-    }
-
     Query kind;
     QLabel label;
     TAnThread thread{&sim.link, sim::SimLink::kAddress};

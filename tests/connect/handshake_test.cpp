@@ -19,16 +19,6 @@ protected:
     void SetUp() override { sim.link.RefreshPairedDevices(); }
 
     bool tryDevice() { return sim.link.TryConnectServices_Br_Not_Equal_0_Check_Only(0); }
-
-    bool socketOpen()
-    {
-        try {
-            sim.link.Send("", 0);
-            return true;
-        } catch (const platform::Exception&) {
-            return false;
-        }
-    }
 };
 
 TEST_F(Handshake, RepliesAcceptedOrRefused)
