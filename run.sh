@@ -6,6 +6,7 @@
 #   ./run.sh asan     the suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   ./run.sh tsan     the suite built with ThreadSanitizer
 #   ./run.sh bench    build and run the benchmarks
+#   ./run.sh fuzz [SECONDS]  build the fuzz/ harnesses with clang and run each for SECONDS (60)
 #   ./run.sh sim PATH start the stand-alone simulated converter on the Unix socket PATH
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -15,6 +16,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libqcustomplot-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus-daemon python3-dbusmock
+  clang libclang-rt-14-dev
   gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
 )
 
@@ -43,6 +45,36 @@ run_tests() {  # $1: preset; the sanitizer options and filters are the test pres
 
 binary=build/default/src/app/converter-configurator
 
+# Runs every harness at once for $1 seconds. Each starts from its kept corpus (fuzz/corpus/, never
+# written) and a working corpus under build/fuzz/ that keeps what it found for the next run;
+# findings land in build/fuzz/findings/. Prints the executions each reached.
+run_fuzzers() {
+  local seconds=$1 out=build/fuzz/runs h
+  local harnesses=(log_reader tab_reader state_file sdp frame_reader handshake)
+  # Inputs up to a few KiB: config.cfg is ~3 KiB before its texts.
+  local -A max_len=([state_file]=12288 [log_reader]=8192)
+  mkdir -p "$out" build/fuzz/findings
+  for h in "${harnesses[@]}"; do
+    mkdir -p "build/fuzz/corpus/$h"
+    ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      "build/fuzz/fuzz/fuzz_$h" -max_total_time="$seconds" -timeout=10 -max_len="${max_len[$h]:-4096}" \
+      -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$h-" \
+      "build/fuzz/corpus/$h" "fuzz/corpus/$h" >"$out/$h.log" 2>&1 &
+  done
+  local failed=0
+  wait || true
+  for h in "${harnesses[@]}"; do
+    local runs result=ok
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$h.log")
+    if grep -qE "^==[0-9]+==ERROR|^SUMMARY: |check failed|ALARM: working on the last Unit|deadly signal" "$out/$h.log"; then
+      result="FINDING (see $out/$h.log, build/fuzz/findings/)"
+      failed=1
+    fi
+    printf '%-14s %12s executions  %s\n' "$h" "${runs:-?}" "$result"
+  done
+  return $failed
+}
+
 cmd="${1:-run}"
 case "$cmd" in
   run)
@@ -57,6 +89,9 @@ case "$cmd" in
     install_missing; run_tests asan ;;
   tsan)
     install_missing; run_tests tsan ;;
+  fuzz)
+    install_missing; build fuzz
+    run_fuzzers "${2:-60}" ;;
   bench)
     install_missing; build bench
     for b in build/bench/bench/bench_*; do [ -x "$b" ] && "$b"; done ;;
@@ -64,5 +99,5 @@ case "$cmd" in
     install_missing; build default
     exec build/default/sim/converter-sim "${2:?usage: ./run.sh sim SOCKET_PATH}" ;;
   *)
-    echo "usage: ./run.sh [demo|test|asan|tsan|bench|sim PATH]" >&2; exit 2 ;;
+    echo "usage: ./run.sh [demo|test|asan|tsan|bench|fuzz [SECONDS]|sim PATH]" >&2; exit 2 ;;
 esac

@@ -207,12 +207,22 @@ void SimConverter::command(char letter, qint64 now)
         payload_.clear();
         break;
     case 'g':  // after the stop word: closed-throttle calibration; alone: correction mode 2 (2 bytes)
-        if (!afterStop)
+        if (afterStop)
+            adjust(Adjustment::CalibrateClosed);
+        else
             expectPayload(2);
         break;
-    case 'k':  // after the stop word: reference-input switch; alone: reset to the defaults
-        if (!afterStop)
-            parameters_ = defaultParameters();
+    case 'z':
+        if (afterStop)
+            adjust(Adjustment::CalibrateOpen);
+        break;
+    case 'k':  // after the stop word: reference-input switch, then the converter restarts; alone: reset
+        if (afterStop) {
+            referenceSignal_ = !referenceSignal_;
+            breakLink(LinkDrop::Closed, now);
+        } else {
+            adjust(Adjustment::Reset);
+        }
         break;
     case 'b':
         expectPayload(0);
@@ -229,7 +239,7 @@ void SimConverter::command(char letter, qint64 now)
         blockIndex_ = 0;
         naksGiven_ = 0;
         break;
-    default:  // 'z' (open-throttle calibration) and unknown words need no answer
+    default:  // unknown words need no answer
         break;
     }
 }
@@ -243,8 +253,20 @@ void SimConverter::finishPayload()
     state_ = State::Word;
 }
 
+void SimConverter::adjust(Adjustment what)
+{
+    if (adjustmentHook_)
+        adjustmentHook_(what, parameters_);
+    else if (what == Adjustment::Reset)
+        parameters_ = defaultParameters();
+}
+
 void SimConverter::finishFirmwareBlock(qint64 now)
 {
+    if (faults_.silentFromBlock >= 0 && blockIndex_ >= faults_.silentFromBlock) {
+        payload_.clear();
+        return;
+    }
     const bool refuse = blockIndex_ < static_cast<int>(faults_.naksPerBlock.size())
         && naksGiven_ < faults_.naksPerBlock[blockIndex_];
     if (refuse) {
@@ -418,6 +440,18 @@ std::vector<QByteArray> SimConverter::acceptedFirmwareBlocks() const
 {
     std::lock_guard lock(mutex_);
     return acceptedBlocks_;
+}
+
+void SimConverter::setAdjustmentHook(AdjustmentHook hook)
+{
+    std::lock_guard lock(mutex_);
+    adjustmentHook_ = std::move(hook);
+}
+
+bool SimConverter::referenceSignal() const
+{
+    std::lock_guard lock(mutex_);
+    return referenceSignal_;
 }
 
 bool SimConverter::streaming() const

@@ -42,6 +42,7 @@ struct FaultScript {
     int silentAfterFrames = -1;      // the stream stops after this many frames
     std::vector<int> naksPerBlock;   // firmware block i is refused this many times first
     quint8 nakByte = 0x12;
+    int silentFromBlock = -1;        // firmware block i and every later one get no answer
     qint64 dropLinkAfterBytes = -1;  // the link breaks once the host has sent this many more bytes
     QByteArray dropLinkAtCommand;    // ... or when this word arrives (e.g. "fiur")
     int dropLinkAfterFrames = -1;    // ... or once the host has taken this many live frames
@@ -49,9 +50,15 @@ struct FaultScript {
     qint64 awayAfterDropMs = 0;      // after a break, connections are refused this long (switched off)
 };
 
+// The one-shot commands that change the converter's parameters.
+enum class Adjustment { CalibrateClosed, CalibrateOpen, Reset };
+
 class SimConverter {
 public:
     static constexpr qint64 kFramePeriodMs = 20;
+    // What calibration and reset do to the parameters the next read reports. The default
+    // leaves them after a calibration and restores the defaults after a reset.
+    using AdjustmentHook = std::function<void(Adjustment, protocol::Parameters&)>;
 
     SimConverter();
 
@@ -89,6 +96,10 @@ public:
     // payload in one array, in order.
     std::vector<QByteArray> payloadCommands() const;
     std::vector<QByteArray> acceptedFirmwareBlocks() const;  // length header included
+    void setAdjustmentHook(AdjustmentHook hook);
+    // The reference input: false the reference voltage, true the O2 or IAT signal. Each switch
+    // drops the converter's side of the link.
+    bool referenceSignal() const;
     bool streaming() const;
     qint64 framesSent() const;
     // The live frame with index `n` as the converter sends it when nothing is wrong.
@@ -107,6 +118,7 @@ private:
     void queue(const QByteArray& bytes, qint64 at, qint64 spacing);
     void emitFramesDue(qint64 now);
     void breakLink(LinkDrop how, qint64 now);
+    void adjust(Adjustment what);
     QByteArray takeDueLocked(qint64 now);
     std::optional<qint64> nextArrivalLocked() const;
 
@@ -132,6 +144,8 @@ private:
     QByteArray payload_;
     int blockIndex_ = 0;
     int naksGiven_ = 0;
+    AdjustmentHook adjustmentHook_;
+    bool referenceSignal_ = false;
 
     bool streaming_ = false;
     qint64 streamStartMs_ = 0;

@@ -6,6 +6,7 @@
 #include "app/form_widgets.h"
 #include "converter/table.h"
 #include "converter/tps_panel.h"
+#include "converter/update_thread.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
 #include "log/tab_grid.h"
@@ -90,6 +91,13 @@ void TTabbedForm::shutdownComponents()
     // Workers blocked in synchronize give up now; the components stop and join their own
     // workers in their destructors, before anything they use goes away.
     platform::beginShutdown();
+    if (FirmwareUpdate) {
+        // A block exchange waiting for the converter wakes when its socket closes.
+        FirmwareUpdate->RequestStop();
+        if (FirmwareUpdate->Running() && BtMethod)
+            BtMethod->CloseSocket();
+        FirmwareUpdate.reset();
+    }
     Log.reset();
     TableComp.reset();
     RxTx.reset();
@@ -205,6 +213,7 @@ void TTabbedForm::INIT()
                         [this](const QString& t) { ToastMessage_On(t); },
                         [this](const QString& t) { ToastMessage_Off(t); });
         TableComp->InitDashChart(DashChart);
+        TableComp->LinkBusy = [this] { return UpdateRunning(); };  // no live commands during an update
         TpsControls->SetTable(TableComp.get());
         TpsControls->BtAniIndicator = BtAniIndicator;
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QBoxLayout;
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QDial;
@@ -28,10 +29,12 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class TBTMethod;
+class TLinkLease;
 class TRXTX;
 class Table;
 class TTovixLog;
 class TTpsPanel;
+class UpdateThread;
 struct TabGrid;
 namespace platform {
 class Animation;
@@ -46,9 +49,6 @@ public:
     ~TTabbedForm() override;
 
     void Dispatch(TBroadcastMessage& Message) override;
-    // Starts the firmware update from an .enc file (message handler, MSG_FILE_CHOSEN); empty
-    // until the firmware update lands.
-    void StartFirmwareUpdate(const QString& FileName);
 
     // ---- Life cycle (tabbed_form.cpp) -------------------------------------------------------
     void FormShow();
@@ -81,6 +81,7 @@ public:
     void BeforeBtConnect();
 
     platform::Shape* Rectangle18 = nullptr;
+    QWidget* Layout22 = nullptr;  // the five tab selectors
     platform::Shape* BTTabSel_rect = nullptr;
     platform::Shape* TabTabSel_rect = nullptr;
     platform::Shape* LogTabSel_rect = nullptr;
@@ -173,6 +174,8 @@ public:
     platform::Animation* TabMoreLayout_ani = nullptr;
     platform::Shape* Defaults_rct = nullptr;
     platform::Animation* Defaults_ani = nullptr;
+    platform::Shape* TabReset_rect = nullptr;
+    platform::Animation* TabReset_ani = nullptr;
     // SmoothMaf_nb, SmoothTps_nb, SmoothRpm_nb, MafTime_nb, Treshold_nb, EnrichmentFactor_nb,
     // EnleanmentFactor_nb, TpsThreshold_nb: the table's eight setting boxes, in this order.
     QDoubleSpinBox* SettingBoxes[8] = {};
@@ -261,6 +264,9 @@ public:
 
     // ---- Dashboard page (tabbed_form_dashboard.cpp) ------------------------------------------
     void StartStop_rectClick(QObject* Sender);
+    // Stops a running stream and waits until its reader has let go of the link, so the command
+    // that follows finds it free.
+    void StopStreamBeforeCommand();
     void buildStartStopCopies(QWidget* parent);  // GStartStop_rct and RoundRect11, hidden
     void setStartStopPictures(bool running);
     void copyLiveSettingsToLog();
@@ -272,6 +278,7 @@ public:
     void ZoomMoveDashChart_sbtnClick(QObject* Sender);
 
     platform::Shape* DashTop_rect = nullptr;
+    QWidget* Menu_rect = nullptr;  // the menu bar; holds the command bar Menu_lay
     QBoxLayout* DashTopBarLayout = nullptr;
     QBoxLayout* DashBodyLayout = nullptr;
     platform::Shape* StartStop_rect = nullptr;
@@ -294,6 +301,7 @@ public:
     QRadioButton* RB_AT_MIN = nullptr;
     QWidget* TPS_Setup_layout = nullptr;
     platform::Animation* TPS_Setup_ani = nullptr;
+    QPushButton* Button4 = nullptr;  // the TPS setup panel's OK
     QCheckBox* RefSwitch = nullptr;
     QLabel* Label8 = nullptr;
     QLabel* Label9 = nullptr;
@@ -416,7 +424,40 @@ public:
     platform::Animation* ReadTabAnis[6] = {};  // ReadTab_ani, WriteTab_ani, DashReadTab_ani, DashWriteTab_ani,
                                                // DashEngineTemp_ani, BackAnimation: the tags 0 to 5
 
-    // ---- More page (tabbed_form_more_page.cpp) -----------------------------------------------
+    // ---- Calibration, angle offset, reference switch and reset (tabbed_form_tps_setup.cpp) -----
+    // Binds the calibration controls of the TPS setup panel and makes the countdown timer;
+    // called by buildDashboardPage.
+    void bindCalibrationControls(QWidget* Panel);
+    // The link for a one-shot command: refused (with its message, an empty lease) when no
+    // converter is connected, a long command runs or another user holds the link; a running
+    // stream is stopped first.
+    TLinkLease TakeLinkForCommand(const QString& BusyText);
+    void Calibrate_btnClick(QObject* Sender);
+    void TimerCalibrationTimer();
+    void SmoothTps_nbChange(QObject* Sender);
+    void RefSwitchClick(QObject* Sender);
+    void TabReset_rectClick(QObject* Sender);
+    void TabReset_aniFinish(platform::Animation* Sender);
+
+    QRadioButton* Closed_rb = nullptr;
+    QRadioButton* Open_rb = nullptr;
+    QButtonGroup* TpsOpenClose = nullptr;
+    QPushButton* Calibrate_btn = nullptr;
+    QTimer* TimerCalibration = nullptr;    // 1 s while the calibration counts down
+    qint32 CalibrationCountdown = 0;       // apart from the connection's Countdown
+
+    // ---- More page and the firmware update (tabbed_form_more_page.cpp) -----------------------
+    void FwUpd_rectClick(QObject* Sender);
+    // Starts the update from an .enc file (message handler, MSG_FILE_CHOSEN).
+    void StartFirmwareUpdate(const QString& FileName);
+    void SetUpdateControlsEnabled(bool Enabled);
+    bool UpdateRunning() const;
+    // The parameter write and the firmware update hold the link for long: while one runs, other
+    // commands are refused with its message (true when refused).
+    bool RefuseWhileLongCommand();
+
+    platform::Shape* FwUpd_rect = nullptr;
+    std::unique_ptr<UpdateThread> FirmwareUpdate;
     QPushButton* ButtonStorageManagement = nullptr;
     QPushButton* Buttontst = nullptr;
     QBoxLayout* MorePageLayout = nullptr;

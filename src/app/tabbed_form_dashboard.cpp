@@ -102,15 +102,21 @@ QWidget* TTabbedForm::buildDashboardPage()
     formui::PageFrame f = formui::pageFrame(QStringLiteral("TabItem4"), QStringLiteral("DashTop_rect"),
                                             QStringLiteral("DashTitle_txt"));
     DashTop_rect = f.top;
-    // The command bar: locked while the converter's firmware is too old. The "more" buttons stay
-    // outside it, so the firmware update remains reachable.
-    auto* menu = new QWidget(f.top);
+    // The menu bar, locked while the calibration counts down, holds the command bar, locked
+    // while the converter's firmware is too old: either lock leaves the other in place. The
+    // "more" buttons stay outside both, so the firmware update remains reachable.
+    Menu_rect = new QWidget(f.top);
+    Menu_rect->setObjectName(QStringLiteral("Menu_rect"));
+    auto* menuRow = new QHBoxLayout(Menu_rect);
+    menuRow->setContentsMargins(0, 0, 0, 0);
+    auto* menu = new QWidget(Menu_rect);
     menu->setObjectName(QStringLiteral("Menu_lay"));
+    menuRow->addWidget(menu);
     DashTopBarLayout = new QHBoxLayout(menu);
     DashTopBarLayout->setContentsMargins(0, 0, 0, 0);
     DashTopBarLayout->setSpacing(8);
     DashTopBarLayout->addStretch(1);
-    formui::addToBar(f.topRow, menu);
+    formui::addToBar(f.topRow, Menu_rect);
 
     BackButton_rect = formui::pictureButton(f.top, QStringLiteral("BackButton_rect"), QStringLiteral("←"), QString(), 5);
     BackButton_rect->hide();
@@ -134,12 +140,10 @@ QWidget* TTabbedForm::buildDashboardPage()
     formui::addToBar(DashTopBarLayout, Throttle_rect);
 
     formui::addToBar(DashTopBarLayout, formui::captioned<QLabel>(f.top, "Sensor_lbl"));
-    TPSAngle_numbox = new QDoubleSpinBox(f.top);
-    TPSAngle_numbox->setObjectName(QStringLiteral("TPSAngle_numbox"));
+    // The angle as a number is written: 24.5, 45, and 1.25 while the offset is shown.
+    TPSAngle_numbox = new formui::NumberBox(f.top, QStringLiteral("TPSAngle_numbox"), -1000, 1000, 4);
     TPSAngle_numbox->setReadOnly(true);
     TPSAngle_numbox->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    TPSAngle_numbox->setDecimals(1);
-    TPSAngle_numbox->setRange(-1000, 1000);
     TPSAngle_numbox->setSuffix(QStringLiteral("°"));
     TPSAngle_numbox->installEventFilter(this);
     if (auto* edit = TPSAngle_numbox->findChild<QLineEdit*>())
@@ -237,13 +241,17 @@ QWidget* TTabbedForm::buildDashboardPage()
     Label8->setObjectName(QStringLiteral("Label8"));
     RefSwitch = new QCheckBox(tpsSetup);
     RefSwitch->setObjectName(QStringLiteral("RefSwitch"));
+    RefSwitch->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // the whole switch takes the click
     Label9 = new QLabel(QStringLiteral("O2/IAT"), tpsSetup);
     Label9->setObjectName(QStringLiteral("Label9"));
     refRow->addWidget(Label8);
     refRow->addWidget(RefSwitch);
     refRow->addWidget(Label9);
     tpsColumn->addLayout(refRow);
-    connect(okButton(tpsSetup, tpsColumn, QString()), &QPushButton::clicked, this, [this] { BtnOkClosesViewClick(TPS_Setup_layout); });
+    connect(RefSwitch, &QCheckBox::clicked, this, [this] { formui::guarded([this] { RefSwitchClick(RefSwitch); }); });
+    bindCalibrationControls(tpsSetup);
+    Button4 = okButton(tpsSetup, tpsColumn, QStringLiteral("Button4"));
+    connect(Button4, &QPushButton::clicked, this, [this] { BtnOkClosesViewClick(Button4); });
     TPS_Setup_ani = formui::fadeAnimation(tpsSetup, QStringLiteral("TPS_Setup_ani"), 0, 0.95);
 
     auto* o2Setup = formui::overlayPanel(f.page, QStringLiteral("Oxygen_Sensor_layout"));
@@ -426,6 +434,8 @@ void TTabbedForm::StartStop_rectClick(QObject*)
         return;
     }
     if (!Start_img->isHidden()) {
+        if (RefuseWhileLongCommand())
+            return;
         BtMethod->LiveStreamOn = true;
         setStartStopPictures(true);
         BtMethod->RestartLiveAfterReconnect = false;
@@ -454,6 +464,15 @@ void TTabbedForm::StartStop_rectClick(QObject*)
         engineTemp->setEnabled(false);
     TBroadcastMessage stop{MSG_LOG_STOP};
     Broadcaster->Broadcast(stop);
+}
+
+void TTabbedForm::StopStreamBeforeCommand()
+{
+    if (!Start_img->isHidden())
+        return;
+    StartStop_rectClick(StartStop_rect);
+    if (Log)
+        Log->WaitForLinkRelease();
 }
 
 void TTabbedForm::Throttle_rectClick(QObject*)

@@ -196,5 +196,3 @@ void TTabbedForm::Dispatch(TBroadcastMessage& Message)
         break;
     }
 }
-
-void TTabbedForm::StartFirmwareUpdate(const QString&) {}

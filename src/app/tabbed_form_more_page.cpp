@@ -1,7 +1,12 @@
-// Page 4: more (firmware and the rest).
+// Page 4: more, with the firmware update.
+#include "app/file_frm.h"
 #include "app/form_widgets.h"
 #include "app/tabbed_form.h"
+#include "converter/table.h"
 #include "converter/tps_panel.h"
+#include "converter/update_thread.h"
+#include "link/bt_method.h"
+#include "link/rxtx.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +26,11 @@ QWidget* TTabbedForm::buildMorePage()
 
     auto* about = new QLabel(QStringLiteral("Converter configurator"), Rectangle16);
     body->addWidget(about);
+    FwUpd_rect = formui::pictureButton(Rectangle16, QStringLiteral("FwUpd_rect"), QStringLiteral("⟳"),
+                                       QStringLiteral("Firmware"));
+    FwUpd_rect->setMinimumSize(120, 72);
+    formui::bindClick(FwUpd_rect, this, &TTabbedForm::FwUpd_rectClick);
+    body->addWidget(FwUpd_rect, 0, Qt::AlignLeft);
     ButtonStorageManagement = formui::captioned<QPushButton>(Rectangle16, "ButtonStorageManagement");
     body->addWidget(ButtonStorageManagement, 0, Qt::AlignLeft);
     Buttontst = new QPushButton(QStringLiteral("Test"), Rectangle16);
@@ -30,4 +40,48 @@ QWidget* TTabbedForm::buildMorePage()
     body->addStretch(1);
     MorePageLayout = body;
     return f.page;
+}
+
+void TTabbedForm::FwUpd_rectClick(QObject*)
+{
+    if (File_frm)
+        File_frm->ShowOpenDialog(QStringLiteral("enc"));
+}
+
+bool TTabbedForm::UpdateRunning() const
+{
+    return FirmwareUpdate && FirmwareUpdate->Running();
+}
+
+void TTabbedForm::StartFirmwareUpdate(const QString& FileName)
+{
+    if (RefuseWhileLongCommand())
+        return;
+    UpdateThread::Window ui{
+        .SetUpdateControlsEnabled = [this](bool on) { SetUpdateControlsEnabled(on); },
+        .SetBusyIndicator = [this](bool on) { SetBusyIndicator(on); },
+        .ShowProgress = [this](const QString& text) { BtTime_lbl->setText(text); },
+        .StopStream = [this] { StopStreamBeforeCommand(); },
+    };
+    FirmwareUpdate = std::make_unique<UpdateThread>(RxTx.get(), FileName, std::move(ui));
+    FirmwareUpdate->Start();
+}
+
+bool TTabbedForm::RefuseWhileLongCommand()
+{
+    QString busy;
+    if (UpdateRunning())
+        busy = UpdateThread::BusyText();
+    else if (TableComp && TableComp->WriteRunning())
+        busy = Table::WriteBusyText();
+    if (busy.isEmpty())
+        return false;
+    platform::dialogs().showMessage(busy);
+    return true;
+}
+
+void TTabbedForm::SetUpdateControlsEnabled(bool Enabled)
+{
+    Layout22->setEnabled(Enabled);
+    Rectangle16->setEnabled(Enabled);
 }

@@ -12,6 +12,13 @@ void TTabbedForm::buildBottomBar()
     auto* row = new QHBoxLayout(Rectangle18);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(8);
+    // The selectors on their own, so the firmware update can hold the page without the language button.
+    Layout22 = new QWidget(Rectangle18);
+    Layout22->setObjectName(QStringLiteral("Layout22"));
+    auto* selectorRow = new QHBoxLayout(Layout22);
+    selectorRow->setContentsMargins(0, 0, 0, 0);
+    selectorRow->setSpacing(8);
+    row->addWidget(Layout22);
 
     struct Selector {
         platform::Shape** rect;
@@ -30,13 +37,13 @@ void TTabbedForm::buildBottomBar()
     int tag = 0;
     for (const Selector& s : selectors) {
         const QString base = QString::fromLatin1(s.name);
-        *s.rect = formui::pictureButton(Rectangle18, base + QStringLiteral("_rect"), QString::fromUtf8(s.glyph),
+        *s.rect = formui::pictureButton(Layout22, base + QStringLiteral("_rect"), QString::fromUtf8(s.glyph),
                                         QString::fromUtf8(s.text), tag);
         (*s.rect)->setMinimumSize(96, 52);
         *s.ani = formui::pictureAnimation(*s.rect, base + QStringLiteral("_ani"), tag);
         formui::bindClick(*s.rect, this, &TTabbedForm::BTTabSel_rectClick);
         formui::bindFinish(*s.ani, this, &TTabbedForm::BTTabSel_aniFinish);
-        row->addWidget(*s.rect);
+        selectorRow->addWidget(*s.rect);
         ++tag;
     }
     // The tables page carries the .tab file commands, so its selector stays in reach.

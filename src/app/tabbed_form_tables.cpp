@@ -136,12 +136,22 @@ QWidget* TTabbedForm::buildTablesPage()
     auto* panel = formui::overlayPanel(chartTab, QStringLiteral("TabMore_layt"));
     TabMore_layt = panel;
     auto* form = buildSettingRows(panel);
+    // The angle offset, in degrees: the throttle picture turns with it.
+    QDoubleSpinBox* smoothTps = SettingBoxes[1];
+    connect(smoothTps, &QDoubleSpinBox::valueChanged, this,
+            [this, smoothTps] { formui::guarded([&] { SmoothTps_nbChange(smoothTps); }); });
     Defaults_rct = formui::pictureButton(panel, QStringLiteral("Defaults_rct"), QString());
     Defaults_ani = formui::pictureAnimation(Defaults_rct, QStringLiteral("Defaults_ani"));
     Defaults_ani->setDelayMs(100);
     formui::bindClick(Defaults_rct, this, &TTabbedForm::Defaults_rctClick);
     formui::bindFinish(Defaults_ani, this, &TTabbedForm::Defaults_aniFinish);
     form->addWidget(Defaults_rct, form->rowCount(), 0, 1, 3);
+    TabReset_rect = formui::pictureButton(panel, QStringLiteral("TabReset_rect"), QStringLiteral("⟲"), QStringLiteral("Reset"));
+    TabReset_ani = formui::pictureAnimation(TabReset_rect, QStringLiteral("TabReset_ani"));
+    TabReset_ani->setDelayMs(100);
+    formui::bindClick(TabReset_rect, this, &TTabbedForm::TabReset_rectClick);
+    formui::bindFinish(TabReset_ani, this, &TTabbedForm::TabReset_aniFinish);
+    form->addWidget(TabReset_rect, form->rowCount(), 0, 1, 3);
     TabMoreLayout_ani = formui::fadeAnimation(panel, QStringLiteral("TabMoreLayout_ani"), 0, 0.95);
     formui::bindFinish(TabMoreLayout_ani, this, &TTabbedForm::TabMoreLayout_aniFinish);
     stack->addWidget(panel, 0, 0, Qt::AlignLeft | Qt::AlignTop);  // leaves the zoom toggle free

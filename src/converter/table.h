@@ -85,6 +85,8 @@ public:
     // link until it ends. Refused while another user holds the link.
     void WriteToConverter();
     bool WriteRunning() const { return Writing.load(); }
+    // What other commands show while the write holds the link.
+    static QString WriteBusyText();
     // "fiub" with the whole set, without the connected test; link errors are dropped. While a
     // write runs the update waits and goes out (the newest set only) when the write ends.
     void SendTpsParamsUpdate();

@@ -14,12 +14,6 @@ QString notConnectedText()
     return QStringLiteral("Converter is not connected");
 }
 
-QString writingText()
-{
-    return QString::fromUtf8("Идет запись параметров в конвертер, подождите/"
-                             "The parameters are being written to the converter, please wait");
-}
-
 QString readingText()
 {
     return QString::fromUtf8("Идет чтение параметров из конвертера, подождите/"
@@ -27,6 +21,12 @@ QString readingText()
 }
 
 }  // namespace
+
+QString Table::WriteBusyText()
+{
+    return QString::fromUtf8("Идет запись параметров в конвертер, подождите/"
+                             "The parameters are being written to the converter, please wait");
+}
 
 bool Table::ReadFromConverter()
 {
@@ -67,7 +67,7 @@ void Table::WriteToConverter()
         platform::showMessage(notConnectedText());
         return;
     }
-    TLinkLease lease = RxTx->TryAcquire(writingText());
+    TLinkLease lease = RxTx->TryAcquire(WriteBusyText());
     if (!lease) {
         platform::showMessage(RxTx->BusyText());
         return;

@@ -1,6 +1,7 @@
 #include "converter/tps_panel.h"
 
 #include "converter/table.h"
+#include "platform/dialogs.h"
 #include "platform/widgets/shape.h"
 
 #include <QButtonGroup>
@@ -303,7 +304,8 @@ void TTpsPanel::SetBusyIndicator(bool On)
 
 void TTpsPanel::MinusBtnClick(QObject* Sender)
 {
-    if (!TableComp)
+    // The write sends a snapshot and verifies it: a step now would not reach the converter.
+    if (!TableComp || TableComp->WriteRunning())
         return;
     const int tag = tagOf(Sender);
     const auto checked = ChooseButtons->checkedId();
@@ -322,6 +324,10 @@ void TTpsPanel::MinusBtnClick(QObject* Sender)
 
 void TTpsPanel::MinusBtnMouseDown(QObject* Sender)
 {
+    if (TableComp && TableComp->WriteRunning()) {
+        platform::showMessage(Table::WriteBusyText());
+        return;
+    }
     PlusMinusTicks = 0;
     PlusMinusDirection = tagOf(Sender);
     TimerPlusMinusButtons->setInterval(kFirstInterval);

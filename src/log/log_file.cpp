@@ -86,6 +86,11 @@ QString readLogFile(const QString& path, const LogFileReader& reader, qint64 max
     QFile file;
     if (const QString reason = platform::openForReading(file, path); !reason.isEmpty())
         return QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(platform::shownName(path)), reason);
+    return readLogFile(file, path, reader, maxSamples);
+}
+
+QString readLogFile(QIODevice& file, const QString& path, const LogFileReader& reader, qint64 maxSamples)
+{
     const auto readFailed = [&file] { return QStringLiteral("Can't read the log file: %1").arg(file.errorString()); };
 
     // Reads up to `bytes`, as much as the file still holds; -1 on a read error.

@@ -8,6 +8,8 @@
 #include <QtGlobal>
 #include <functional>
 
+class QIODevice;
+
 namespace logfile {
 
 constexpr int kHeaderSize = 15;
@@ -117,5 +119,8 @@ struct LogFileReader {
 // empty on success. A file that cannot be opened, or holds more than `maxSamples` records,
 // changes nothing (Opened is not called); a file shorter than a header is reported after Opened.
 QString readLogFile(const QString& path, const LogFileReader& reader, qint64 maxSamples = kMaxSamples);
+// The same from a device open for reading; `path` names it in the messages.
+QString readLogFile(QIODevice& file, const QString& path, const LogFileReader& reader,
+                    qint64 maxSamples = kMaxSamples);
 
 }  // namespace logfile

@@ -5,11 +5,13 @@
 #include "link/rxtx.h"
 #include "log/live_values.h"
 #include "log/log_thread.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/ui_dispatch.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 TTovixLog::TTovixLog(TabGrid* Grid, TRXTX* RxTx, TTovixBroadcaster* Broadcaster)
@@ -152,7 +154,26 @@ void TTovixLog::StopReader()
     thread_->RequestStop();
     // The reader may be waiting for the UI thread: until the program's shut-down wakes such
     // waits, let its calls run (they do nothing now).
-    while (thread_->Running() && !platform::shuttingDown())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+    serveUiWhileReaderRuns(-1);
     thread_.reset();
+}
+
+bool TTovixLog::WaitForLinkRelease()
+{
+    return serveUiWhileReaderRuns(kLinkReleaseMs);
+}
+
+bool TTovixLog::serveUiWhileReaderRuns(qint64 limitMs)
+{
+    const qint64 start = platform::clock().nowMs();
+    QElapsedTimer real;
+    real.start();
+    while (thread_ && thread_->Running()) {
+        if (platform::shuttingDown())
+            return false;
+        if (limitMs >= 0 && (platform::clock().nowMs() - start >= limitMs || real.elapsed() >= limitMs))
+            return false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+    }
+    return true;
 }

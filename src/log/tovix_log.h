@@ -61,6 +61,10 @@ public:
     // Stops the reader and waits for it, whatever the link's state; what it still hands to the
     // UI thread is dropped. Call on the UI thread.
     void StopReader();
+    // After a stop, before another command takes the link: serves the UI until the reader has
+    // let go of the link, for kLinkReleaseMs at most; false when it still holds it.
+    static constexpr qint64 kLinkReleaseMs = 3000;
+    bool WaitForLinkRelease();
 
     TRXTX* RxTx = nullptr;
     TTovixBroadcaster* Broadcaster = nullptr;
@@ -139,6 +143,10 @@ private:
     PlottedView plottedView_;
     void buildLegend();
     // ---- end of .log files, log charts and plotting -------------------------------------------
+
+    // Serves the UI while the reader runs: until it ended (true), the program closes, or
+    // `limitMs` passed on the process clock or in real time (negative: no limit).
+    bool serveUiWhileReaderRuns(qint64 limitMs);
 
     std::unique_ptr<QTimer> liveTimer_;
     std::unique_ptr<TLogThread> thread_;

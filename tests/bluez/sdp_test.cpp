@@ -4,6 +4,8 @@
 #include "platform/errors.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <vector>
 
 using namespace platform::bluez;
 
@@ -85,6 +87,38 @@ TEST(Sdp, ResponsesWithContinuationJoinUp)
     const SdpResponse last = parseSdpSearchAttributeResponse(response(2, lists.mid(9)), 2);
     EXPECT_TRUE(last.continuation.isEmpty());
     EXPECT_EQ(rfcommChannelIn(first.attributeLists + last.attributeLists), 5);
+}
+
+TEST(Sdp, LookupAsksAgainWithEachContinuationAndEndsWithTheLastReply)
+{
+    const QByteArray lists = hex(kSppRecord);
+    std::vector<QByteArray> requests;
+    const int channel = sdpRfcommChannel(kSpp, [&](const QByteArray& request) {
+        requests.push_back(request);
+        return requests.size() == 1 ? response(1, lists.left(9), hex("02 00 09")) : response(2, lists.mid(9));
+    });
+    EXPECT_EQ(channel, 5);
+    EXPECT_EQ(requests, (std::vector<QByteArray>{sdpSearchAttributeRequest(1, kSpp),
+                                                 sdpSearchAttributeRequest(2, kSpp, hex("02 00 09"))}));
+}
+
+TEST(Sdp, LookupGivesUpOnAServerThatNeverStopsContinuing)
+{
+    // A broken server answers every request with more to come.
+    int exchanges = 0;
+    const auto endless = [&](const QByteArray& request) {
+        if (++exchanges > 10 * kMaxSdpRounds)
+            throw std::runtime_error("the lookup does not end");
+        const quint16 transaction = quint16(quint8(request[1]) << 8 | quint8(request[2]));
+        return response(transaction, hex("35 00"), hex("01 00"));
+    };
+    try {
+        sdpRfcommChannel(kSpp, endless);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(e.message(), "SDP: the server sends no end of its reply");
+    }
+    EXPECT_EQ(exchanges, kMaxSdpRounds);
 }
 
 TEST(Sdp, BadResponsesRaise)

@@ -5,6 +5,7 @@
 #include "platform/bluetooth.h"
 #include "sim/sim_bluetooth.h"
 #include "sim/sim_link.h"
+#include "test_support.h"
 
 #include <QStringList>
 #include <condition_variable>
@@ -37,13 +38,7 @@ struct ConnectSim {
     testsupport::BusRecorder recorder;
 };
 
-inline QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
+using testsupport::bytes;
 
 // The socket of a device that plays a script: after the stop word it still delivers
 // `pending` bytes, one per receive, each `msPerByte` apart (-1: for ever, like a GPS), then

@@ -173,6 +173,17 @@ TEST_F(ConverterFaults, FirmwareBlocksAreAcceptedOrRefused)
     EXPECT_EQ(read(3).size(), 3);
 }
 
+TEST_F(ConverterFaults, FirmwareBlocksMetWithSilence)
+{
+    sim.faults().silentFromBlock = 1;
+    sim.rxtx.Write(QByteArrayLiteral("fiud"));
+    sim.rxtx.Write(QByteArray("\x00\x01\x55", 3));
+    EXPECT_EQ(read(1), QByteArray(1, '\x11'));
+    sim.rxtx.Write(QByteArray("\x00\x01\x66", 3));
+    EXPECT_EQ(read(1), QByteArray());
+    EXPECT_EQ(sim.converter->acceptedFirmwareBlocks().size(), 1u);
+}
+
 TEST_F(ConverterFaults, TheLinkDropsAfterNBytesOrAtACommand)
 {
     sim.faults().dropLinkAfterBytes = 6;
@@ -233,7 +244,6 @@ TEST_F(ConverterFaults, CommandsWithoutReplyKeepTheConverterInStep)
     const QByteArray writes[][2] = {
         {"fiusfiug", {}},
         {"fiusfiuz", {}},
-        {"fiusfiuk", {}},
         {"fiub", QByteArray(1, '\x05')},
         {"fiut", QByteArray(16, '\x01') + QByteArray(1, '\xFF')},  // 1023 goes out as its low byte
         {"fiuc", QByteArray("\x2C\x01", 2)},                       // -300: magnitude low byte, negative

@@ -2,18 +2,13 @@
 // and the simulated converter answering every command as the program relies on.
 #include "link/protocol.h"
 #include "sim/sim_link.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray b;
-    for (int v : values)
-        b.append(static_cast<char>(v));
-    return b;
-}
+using testsupport::bytes;
 
 quint8 crcOf(const QByteArray& b)
 {
@@ -110,6 +105,51 @@ TEST_F(SimulatedConverter, TakesAnImmediateUpdateWithoutAnswering)
     sim.rxtx.Write(protocol::encodeParameters(values));
     EXPECT_EQ(readAvailable(), QByteArray());
     EXPECT_EQ(sim.converter->parameters(), values);
+}
+
+TEST_F(SimulatedConverter, CalibrationAndResetChangeWhatTheNextReadReports)
+{
+    std::vector<sim::Adjustment> seen;
+    sim.converter->setAdjustmentHook([&](sim::Adjustment what, protocol::Parameters& values) {
+        seen.push_back(what);
+        values[0] = static_cast<qint16>(100 + static_cast<int>(what));
+    });
+    const struct {
+        const char* command;
+        sim::Adjustment adjustment;
+    } cases[] = {
+        {"fiusfiug", sim::Adjustment::CalibrateClosed},
+        {"fiusfiuz", sim::Adjustment::CalibrateOpen},
+        {"fiuk", sim::Adjustment::Reset},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        sim.rxtx.Write(QByteArray(c.command));
+        EXPECT_EQ(seen.back(), c.adjustment);
+        sim.rxtx.Write(QByteArrayLiteral("fiusfiur"));
+        EXPECT_EQ(protocol::decodeParameters(read(34))[0], 100 + static_cast<int>(c.adjustment));
+    }
+    // Without a hook a reset restores the defaults and a calibration keeps the values.
+    sim.converter->setAdjustmentHook(nullptr);
+    protocol::Parameters changed = sim::SimConverter::defaultParameters();
+    changed[5] = 300;
+    sim.converter->setParameters(changed);
+    sim.rxtx.Write(QByteArrayLiteral("fiusfiug"));
+    EXPECT_EQ(sim.converter->parameters(), changed);
+    sim.rxtx.Write(QByteArrayLiteral("fiuk"));
+    EXPECT_EQ(sim.converter->parameters(), sim::SimConverter::defaultParameters());
+}
+
+TEST_F(SimulatedConverter, TheReferenceSwitchTogglesTheInputAndDropsTheLink)
+{
+    EXPECT_FALSE(sim.converter->referenceSignal());
+    sim.rxtx.Write(QByteArrayLiteral("fiusfiuk"));
+    EXPECT_TRUE(sim.converter->referenceSignal());
+    char byte;
+    EXPECT_THROW(sim.rxtx.Read(&byte, 1), platform::EBluetoothSocketException);
+    sim.connect();
+    sim.rxtx.Write(QByteArrayLiteral("fiusfiuk"));
+    EXPECT_FALSE(sim.converter->referenceSignal());
 }
 
 TEST_F(SimulatedConverter, StreamsValidFramesEvery20MsUntilTheStopWord)

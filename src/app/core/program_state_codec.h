@@ -35,6 +35,8 @@ struct ProgramState {
 
     // The grid of a start without config.cfg: 25 in every data cell, bounds 0 and 255.
     static O2GridBlock defaultGrid(int columns = O2GridBlock::kColumns, int rows = O2GridBlock::kRows);
+
+    bool operator==(const ProgramState&) const = default;
 };
 
 // The fields in file order; a load that fails keeps the ones read before the failure.

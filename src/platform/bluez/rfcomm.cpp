@@ -132,11 +132,7 @@ int lookupRfcommChannel(const QString& address, const QUuid& uuid, qint64 timeou
     connectBounded(fd.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa, timeoutMs, cancel,
                    QStringLiteral("SDP connect"));
 
-    QByteArray lists;
-    QByteArray continuation;
-    quint16 transaction = 1;
-    do {
-        const QByteArray request = sdpSearchAttributeRequest(transaction, uuid, continuation);
+    const int channel = sdpRfcommChannel(uuid, [&](const QByteArray& request) {
         if (::send(fd.get(), request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())
             fail(QStringLiteral("SDP send"), errno);
         if (!waitFor(fd.get(), POLLIN, timeoutMs, cancel))
@@ -146,13 +142,8 @@ int lookupRfcommChannel(const QString& address, const QUuid& uuid, qint64 timeou
         if (n <= 0)
             fail(QStringLiteral("SDP reply"), n == 0 ? ECONNRESET : errno);
         pdu.truncate(n);
-        const SdpResponse r = parseSdpSearchAttributeResponse(pdu, transaction);
-        lists += r.attributeLists;
-        continuation = r.continuation;
-        ++transaction;
-    } while (!continuation.isEmpty());
-
-    const int channel = rfcommChannelIn(lists);
+        return pdu;
+    });
     if (channel < 0)
         throw Exception(QStringLiteral("Service %1 not found on %2").arg(uuid.toString(QUuid::WithoutBraces), address));
     return channel;

@@ -158,4 +158,22 @@ int rfcommChannelIn(const QByteArray& attributeLists)
     return findChannel(attributeLists, 0, attributeLists.size(), 0);
 }
 
+int sdpRfcommChannel(const QUuid& uuid, const SdpExchange& exchange)
+{
+    QByteArray lists;
+    QByteArray continuation;
+    quint16 transaction = 1;
+    do {
+        // A server that keeps continuing would hold the connection up for good.
+        if (transaction > kMaxSdpRounds)
+            throw Exception(QStringLiteral("SDP: the server sends no end of its reply"));
+        const QByteArray pdu = exchange(sdpSearchAttributeRequest(transaction, uuid, continuation));
+        const SdpResponse r = parseSdpSearchAttributeResponse(pdu, transaction);
+        lists += r.attributeLists;
+        continuation = r.continuation;
+        ++transaction;
+    } while (!continuation.isEmpty());
+    return rfcommChannelIn(lists);
+}
+
 }  // namespace platform::bluez

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QUuid>
 #include <QtGlobal>
+#include <functional>
 
 namespace platform::bluez {
 
@@ -24,5 +25,13 @@ SdpResponse parseSdpSearchAttributeResponse(const QByteArray& pdu, quint16 trans
 // The RFCOMM channel in the attribute lists (the first one when several records hold one),
 // or -1 when there is none. Raises platform::Exception on malformed data elements.
 int rfcommChannelIn(const QByteArray& attributeLists);
+
+// Sends a request through `exchange` (which returns the reply PDU) and again with each
+// continuation the server gives, then returns the RFCOMM channel of the service `uuid`, or -1.
+// Raises platform::Exception on an error response, malformed bytes, or a server that is still
+// continuing after kMaxSdpRounds replies.
+constexpr int kMaxSdpRounds = 64;
+using SdpExchange = std::function<QByteArray(const QByteArray& request)>;
+int sdpRfcommChannel(const QUuid& uuid, const SdpExchange& exchange);
 
 }  // namespace platform::bluez

@@ -97,10 +97,24 @@ QSize Shape::sizeHint() const
     return QSize(qMax(w, 24), qMax(h, 24));
 }
 
+void Shape::setRotationAngle(qreal degrees)
+{
+    if (rotation_ == degrees)
+        return;
+    rotation_ = degrees;
+    update();
+}
+
 void Shape::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (rotation_ != 0) {
+        const QPointF centre = QRectF(rect()).center();
+        p.translate(centre);
+        p.rotate(rotation_);
+        p.translate(-centre);
+    }
     const qreal half = strokeThickness_ / 2;
     const QRectF box = QRectF(rect()).adjusted(half, half, -half, -half);
     QPainterPath outline;

@@ -42,6 +42,10 @@ public:
     void setHighlight(qreal level);
     qreal highlight() const { return highlight_; }
 
+    // The whole shape drawn turned clockwise about its centre by this many degrees.
+    void setRotationAngle(qreal degrees);
+    qreal rotationAngle() const { return rotation_; }
+
     void setTag(int tag) { tag_ = tag; }
     int tag() const { return tag_; }
     // False: clicks go to what lies under the shape.
@@ -71,6 +75,7 @@ private:
     Qt::Alignment textAlignment_ = Qt::AlignCenter;
     QString picture_;
     qreal highlight_ = 0;
+    qreal rotation_ = 0;
     int tag_ = 0;
     bool pressed_ = false;
 };

@@ -1,0 +1,130 @@
+// The firmware update from the window: the firmware button, the chosen .enc file, the controls
+// held while it runs, and a window closed in the middle of it.
+#include "app/file_frm.h"
+#include "converter/table.h"
+#include "converter/update_thread.h"
+#include "log/log_thread.h"
+#include "log/tovix_log.h"
+#include "simulated_converter.h"
+#include "tabbed_form_fixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+const QByteArray kBlocks[] = {
+    QByteArray("\x00\x62", 2) + QByteArray(98, '\x01'),
+    QByteArray("\x00\x62", 2) + QByteArray(98, '\x02'),
+    QByteArray("\x00\x30", 2) + QByteArray(48, '\x03'),
+};
+const QString kSuccess = QString::fromUtf8("Firmware updated successfully.\n\nПрошивка успешно обновлена");
+
+class FirmwareFromTheWindow : public TabbedFormTest {
+protected:
+    void SetUp() override
+    {
+        showForm();
+        converter = connectSimulatedConverter(*form);
+        QFile file(scratch.filePath("fw.enc"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (const QByteArray& block : kBlocks)
+            file.write(block.toHex(' ') + '\n');
+    }
+    void TearDown() override
+    {
+        if (form && form->Log)
+            form->Log->StopReader();
+    }
+    void chooseFirmware()
+    {
+        TFileChosenMessage chosen;
+        chosen.Extension = QStringLiteral("enc");
+        chosen.FileName = scratch.filePath("fw.enc");
+        form->Broadcaster->Broadcast(chosen);
+    }
+    QList<QByteArray> writes() const
+    {
+        const auto all = converter->writes();
+        return QList<QByteArray>(all.begin(), all.end());
+    }
+
+    platform::VirtualClock clock;
+    platform::ScopedClock scopedClock{clock};
+    std::shared_ptr<sim::SimConverter> converter;
+};
+
+TEST_F(FirmwareFromTheWindow, TheFirmwareButtonOpensTheBrowserForEncFiles)
+{
+    TFile_frm browser(form.get());
+    File_frm = &browser;
+    form->MTabControl->setCurrentIndex(4);
+    click("FwUpd_rect");
+    EXPECT_TRUE(browser.isVisible());
+    EXPECT_EQ(browser.Browse.Extension, QStringLiteral("enc"));
+    browser.hide();
+    File_frm = nullptr;
+}
+
+TEST_F(FirmwareFromTheWindow, AChosenFileUpdatesTheConverterWhileTheTabsAreHeld)
+{
+    emit child<platform::Shape>("StartStop_rect")->clicked();
+    ASSERT_TRUE(settle([&] { return converter->framesSent() > 3 && form->Log->HasData; }));
+    converter->clearWrites();
+
+    // What the window holds while the success box is open, before the controls come back.
+    bool held = false;
+    dialogs.onShow = [&](const QString&) {
+        held = !form->Layout22->isEnabled() && !form->Rectangle16->isEnabled() && form->Rectangle18->isEnabled()
+            && form->BtTime_lbl->text() == "100%" && form->BtAniIndicator->isHidden();
+    };
+    chooseFirmware();
+    // The update waits for the window at its first step; a second one, a reset and a
+    // calibration are refused meanwhile.
+    form->StartFirmwareUpdate(scratch.filePath("fw.enc"));
+    form->TabReset_aniFinish(form->TabReset_ani);
+    form->Calibrate_btnClick(form->Calibrate_btn);
+    const QString updating = QString::fromUtf8("Идет обновление прошивки, подождите/The firmware is being updated, please wait");
+    EXPECT_EQ(dialogs.messages(), (QStringList{updating, updating, updating}));
+    dialogs.clear();
+
+    ASSERT_TRUE(settle([&] { return !form->UpdateRunning(); }));
+    EXPECT_EQ(dialogs.messages(), QStringList{kSuccess});
+    EXPECT_TRUE(held) << "tab selectors and firmware page held, the language button free, 100% shown";
+    EXPECT_EQ(writes(), (QList<QByteArray>{"fius", "fiud", kBlocks[0], kBlocks[1], kBlocks[2]}));
+    EXPECT_FALSE(form->Log->Thread()->Running());
+    EXPECT_TRUE(form->Layout22->isEnabled());
+    EXPECT_TRUE(form->Rectangle16->isEnabled());
+    dialogs.onShow = nullptr;
+}
+
+TEST_F(FirmwareFromTheWindow, RefusedWhileTheParametersAreWritten)
+{
+    form->TableComp->WriteToConverter();
+    ASSERT_TRUE(form->TableComp->WriteRunning());
+    chooseFirmware();
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QString::fromUtf8("Идет запись параметров в конвертер, подождите/"
+                                            "The parameters are being written to the converter, please wait")});
+    EXPECT_FALSE(form->UpdateRunning());
+    ASSERT_TRUE(settle([&] { return !form->TableComp->WriteRunning(); }));
+    EXPECT_FALSE(writes().contains("fiud"));
+}
+
+TEST_F(FirmwareFromTheWindow, ClosingTheWindowInTheMiddleEndsTheUpdateQuietly)
+{
+    // On the steady clock the update cannot outrun the window: once the first block is in, it
+    // waits for the window to show the next step (or, at worst, for an answer that never comes).
+    platform::SteadyClock steady;
+    platform::ScopedClock realTime(steady);
+    converter->faults().silentFromBlock = 1;
+    chooseFirmware();
+    ASSERT_TRUE(settle([&] { return converter->acceptedFirmwareBlocks().size() == 1; }));
+    form->close();
+    form.reset();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+    EXPECT_EQ(converter->acceptedFirmwareBlocks().size(), 1u);
+}
+
+}  // namespace
