@@ -356,9 +356,8 @@ TEST_F(Corrections, HotKeysLeaveTypingAndLongCommandsAlone)
     QTest::keyClick(form.get(), Qt::Key_Up);
     EXPECT_EQ(box()->value(), 1);
 
-    // A parameter write holds the link: the keys wait for it.
-    form->TableComp->WriteToConverter();
-    ASSERT_TRUE(form->TableComp->WriteRunning());
+    // A locked command bar (a refused firmware) locks the keys too.
+    child<QWidget>("Menu_lay")->setEnabled(false);
     QTest::keyClick(form.get(), Qt::Key_Up);
     EXPECT_EQ(box()->value(), 1);
 }
