@@ -230,6 +230,17 @@ void TTovixLog::SetTableValue(qint32 Index, qint32 Value, qint32 Third)
         TableComp->SetCell(Index, Value, Third, 1);
 }
 
+void TTovixLog::ClearPlot()
+{
+    if (!Series[0])  // no charts set up
+        return;
+    for (QCPGraph* graph : Series)
+        graph->data()->clear();
+    plottedView_ = {};
+    ChartLog->replot(QCustomPlot::rpQueuedReplot);
+    ChartO2->replot(QCustomPlot::rpQueuedReplot);
+}
+
 void TTovixLog::Plot(qint32 Step)
 {
     if (Logging || !Series[0])  // no charts set up

@@ -141,6 +141,8 @@ private:
         bool operator==(const PlottedView&) const = default;
     };
     PlottedView plottedView_;
+    // Empties both charts, so no curves stay of a log that is gone.
+    void ClearPlot();
     void buildLegend();
     // ---- end of .log files, log charts and plotting -------------------------------------------
 

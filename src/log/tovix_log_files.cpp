@@ -1,6 +1,7 @@
 // The log component's .log files: saving the channels and loading them back.
 #include "log/channel_records.h"
 #include "log/log_file.h"
+#include "log/log_plot.h"
 #include "log/tovix_log.h"
 
 #include "platform/dialogs.h"
@@ -77,6 +78,9 @@ void TTovixLog::LoadLog(const QString& Name)
     PlotFrom = 0;
     PlotTo = count - 20;
     SetTimeStep(count - 20);
+    // A log too short to draw leaves the charts empty, not showing the log it replaced.
+    if (count < logplot::kMinPlotSamples)
+        ClearPlot();
     Plot(PlotStep);
     FileName = Name;
 }

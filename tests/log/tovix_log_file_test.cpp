@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -122,6 +124,30 @@ TEST_F(LogFiles, SavedLogLoadsBackAndSavesToTheSameBytes)
     const QString second = pathFor(QStringLiteral("second.log"));
     log.SaveLog(second);
     EXPECT_EQ(bytes(second), saved);
+}
+
+// A log too short to plot must not leave the previous log's curves on the charts: what is
+// shown would no longer be what "Save" keeps.
+TEST_F(LogFiles, AShortLogLoadedAfterALongOneLeavesNoOldCurves)
+{
+    record(50);
+    const QString shortLog = pathFor(QStringLiteral("short.log"));
+    log.SaveLog(shortLog);
+    log.ClearChannels();
+    record(300);
+    const QString longLog = pathFor(QStringLiteral("long.log"));
+    log.SaveLog(longLog);
+
+    log.LoadLog(longLog);
+    ASSERT_TRUE(std::any_of(log.Series.begin(), log.Series.end(),
+                            [](const QCPGraph* graph) { return !graph->data()->isEmpty(); }));
+    log.LoadLog(shortLog);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    EXPECT_EQ(size(false, 0), 50);
+    EXPECT_EQ(log.FileName, shortLog);
+    for (const QCPGraph* graph : log.Series)
+        EXPECT_TRUE(graph->data()->isEmpty()) << graph->name().toStdString();
+    EXPECT_FALSE(log.HasData);
 }
 
 TEST_F(LogFiles, NegativeValueWithAZeroMagnitudeComesBackAsZero)
