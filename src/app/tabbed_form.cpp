@@ -213,6 +213,8 @@ void TTabbedForm::INIT()
                         [this](const QString& t) { ToastMessage_On(t); },
                         [this](const QString& t) { ToastMessage_Off(t); });
         TableComp->InitDashChart(DashChart);
+        // No live table command goes out while the firmware update owns the link.
+        TableComp->LinkBusy = [this] { return UpdateRunning(); };
         TpsControls->SetTable(TableComp.get());
         TpsControls->BtAniIndicator = BtAniIndicator;
 
