@@ -50,7 +50,7 @@ binary=build/default/src/app/converter-configurator
 # findings land in build/fuzz/findings/. Prints the executions each reached.
 run_fuzzers() {
   local seconds=$1 out=build/fuzz/runs h
-  local harnesses=(log_reader tab_reader state_file sdp frame_reader handshake)
+  local harnesses=(log_reader tab_reader enc_reader state_file sdp frame_reader handshake)
   # Inputs up to a few KiB: config.cfg is ~3 KiB before its texts.
   local -A max_len=([state_file]=12288 [log_reader]=8192)
   mkdir -p "$out" build/fuzz/findings

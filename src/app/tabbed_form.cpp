@@ -213,8 +213,7 @@ void TTabbedForm::INIT()
                         [this](const QString& t) { ToastMessage_On(t); },
                         [this](const QString& t) { ToastMessage_Off(t); });
         TableComp->InitDashChart(DashChart);
-        // No live table command goes out while the firmware update owns the link.
-        TableComp->LinkBusy = [this] { return UpdateRunning(); };
+        TableComp->LinkBusy = [this] { return UpdateRunning(); };  // no live commands during an update
         TpsControls->SetTable(TableComp.get());
         TpsControls->BtAniIndicator = BtAniIndicator;
 

@@ -54,7 +54,7 @@ bool TTabbedForm::FormKeyDown(QObject* Sender, QKeyEvent* Event)
         .FocusTakesTyping = takesTyping(focusWidget()) || takesTyping(qobject_cast<QWidget*>(Sender)),
         .CommandBarLocked = menu && !menu->isEnabled(),
         .ParameterWriteRunning = TableComp && TableComp->WriteRunning(),
-        .FirmwareUpdateRunning = TableComp && TableComp->LinkBusy && TableComp->LinkBusy(),
+        .FirmwareUpdateRunning = UpdateRunning(),
     };
     if (!correction::hotKeysAllowed(gate))
         return false;
@@ -101,7 +101,8 @@ bool TTabbedForm::FormKeyDown(QObject* Sender, QKeyEvent* Event)
         stepLiveCell(1);
         break;
     case HotKey::Reset:
-        return false;  // the converter reset arrives with the calibration panel
+        TabReset_aniFinish(TabReset_ani);  // at once, without the button's animation
+        break;
     case HotKey::None:
         return false;
     }

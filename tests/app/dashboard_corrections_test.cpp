@@ -353,13 +353,21 @@ TEST_F(Corrections, HotKeysLeaveTypingAndLongCommandsAlone)
     typed->clearFocus();
     form->setFocus();
 
-    // While the firmware update holds the link the keys do nothing.
-    form->TableComp->LinkBusy = [] { return true; };
-    QTest::keyClick(form.get(), Qt::Key_Up);
-    EXPECT_EQ(box()->value(), 0);
-    form->TableComp->LinkBusy = nullptr;
     QTest::keyClick(form.get(), Qt::Key_Up);
     EXPECT_EQ(box()->value(), 1);
+
+    // A locked command bar (a refused firmware) locks the keys too.
+    child<QWidget>("Menu_lay")->setEnabled(false);
+    QTest::keyClick(form.get(), Qt::Key_Up);
+    EXPECT_EQ(box()->value(), 1);
+}
+
+TEST_F(Corrections, RResetsTheConverterAtOnce)
+{
+    form->RxTx->ConverterConnected = false;
+    QTest::keyClick(form.get(), 'r');
+    EXPECT_EQ(dialogs.messages().size(), 1) << "the reset itself says the converter is missing";
+    EXPECT_FALSE(form->TabReset_ani->isRunning());
 }
 
 TEST_F(Corrections, WAndEClearTheTrainedCellsOfTheWindowOrOfAll)

@@ -24,18 +24,6 @@ protected:
         TabbedFormTest::TearDown();
     }
 
-    // A number box of the correction panel, made here when the window does not have it yet.
-    template <class T>
-    T* control(const char* name)
-    {
-        T* w = form->findChild<T*>(QString::fromLatin1(name));
-        if (!w) {
-            w = new T(form.get());
-            w->setObjectName(QString::fromLatin1(name));
-            w->hide();
-        }
-        return w;
-    }
     void press(const char* name)
     {
         auto* button = child<platform::Shape>(name);
@@ -78,14 +66,14 @@ TEST_F(StartStop, StartCopiesTheSettingsAndStopGoesBack)
         {"Fast_nbox", 7.9}, {"Fine_nbox", 9},
     };
     for (const auto& [name, value] : boxes) {
-        auto* box = control<QDoubleSpinBox>(name);
+        auto* box = child<QDoubleSpinBox>(name);
         box->setDecimals(2);  // the copy cuts toward zero, so let the box hold fractions
         box->setRange(-100000, 100000);
         box->setValue(value);
     }
-    control<QRadioButton>("VFall_rb")->setChecked(true);
-    control<QWidget>("DashAutoEnabled_img")->setVisible(true);
-    auto* sensor = control<QComboBox>("ComboBoxO2");
+    child<QRadioButton>("VFall_rb")->setChecked(true);
+    child<QWidget>("DashAutoEnabled_img")->setVisible(true);
+    auto* sensor = child<QComboBox>("ComboBoxO2");
     if (sensor->count() < 4)
         sensor->addItems({"0-1V Signal", "Innovate MTX-L", "0-5V Signal", "AEM 30-41,42,XX"});
     sensor->setCurrentIndex(2);
