@@ -22,7 +22,9 @@ SimConverter::SimConverter() : versionReply_("\x03\x00\x12", 3), parameters_(def
 
 protocol::Parameters SimConverter::defaultParameters()
 {
-    return {102, 921, 102, 921, 51, 204, 0, 1023, 0, 1023, 0, 255, 0, 0, 0, 1023, 0};
+    // A plausible factory set: every value within its limits, so a set read from the simulated
+    // converter and kept in a .tab file loads back unchanged.
+    return {30, 931, 0, 225, 992, 0, 814, 144, 800, 900, 938, 20, 224, 0, 850, 1023, 0};
 }
 
 QByteArray SimConverter::liveFrame(qint64 n)

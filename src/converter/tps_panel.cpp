@@ -367,7 +367,7 @@ void TTpsPanel::MinusBtnMouseUp()
 
 void TTpsPanel::sendSet()
 {
-    if (!TableComp)
+    if (!TableComp || HoldSend)
         return;
     if (SettingsCombo->currentIndex() == static_cast<int>(Preset::Mine))
         TableComp->CopyTpsParamsToSaved();
@@ -469,13 +469,18 @@ void TTpsPanel::ReadTabAction(int Tag)
         return;
     const bool read = Tag == 0 || Tag == 2;
     // A read shows what it took.
+    bool taken = true;
     if (read)
-        TableComp->ReadFromConverter();
+        taken = TableComp->ReadFromConverter();
     else
         TableComp->WriteToConverter();
-    // Whatever the outcome, the values now shown are the user's own.
+    // Whatever the outcome, the values now shown are the user's own. After a read that took
+    // nothing they may never have come from this converter (the read after connecting meets a
+    // stream started at once): choosing them must not send them over the converter's own.
     TableComp->CopyTpsParamsToSaved();
+    HoldSend = !taken;
     SettingsCombo->setCurrentIndex(static_cast<int>(Preset::Mine));
+    HoldSend = false;
     if (Tag == 2)
         SetBusyIndicator(false);
 }

@@ -123,4 +123,5 @@ private:
     bool MouseHolding = false;  // a step button is held with the mouse, on it or off it
     std::array<bool, kPresetCount> PresetVisible{true, true, true, true, true, true};
     int ChosenPreset = -1;  // the item the box last accepted
+    bool HoldSend = false;  // a selection made after a failed read sends nothing
 };

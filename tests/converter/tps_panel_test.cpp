@@ -359,6 +359,29 @@ TEST_F(PanelOnSimulatedConverter, ReadRefusedStillTakesTheShownValuesAsMine)
     EXPECT_TRUE(child<QWidget>("CalibrationAniRect")->isHidden());
 }
 
+// The read that follows a connection can meet a stream started at once. The values shown were
+// then never read from this converter: choosing them as "Mine" must not send them over its own.
+TEST_F(PanelOnSimulatedConverter, ReadRefusedByABusyLinkSendsNothingToTheConverter)
+{
+    const protocol::Parameters own = sim.converter->parameters();
+    table.LoadPresetNewStandard();
+    ASSERT_NE(table.TpsParams, own);
+    {
+        const TLinkLease stream = sim.rxtx.TryAcquire(QStringLiteral("streaming"));
+        ASSERT_TRUE(stream);
+        panel.ReadTabAction(0);
+    }
+    EXPECT_EQ(dialogs.messages(), QStringList{"streaming"});
+    EXPECT_EQ(child<QComboBox>("SettingsCombo")->currentIndex(), 0);
+    EXPECT_EQ(table.SavedTpsParams, table.TpsParams);
+    EXPECT_TRUE(updates().isEmpty());
+    EXPECT_EQ(sim.converter->parameters(), own);
+
+    // Once something is chosen again, the user's own choices are sent as before.
+    click("PlusBtn");
+    EXPECT_EQ(updates().size(), 1);
+}
+
 TEST_F(PanelOnSimulatedConverter, WriteButtonWritesAndSelectsMine)
 {
     table.LoadPresetFiatStilo();

@@ -1,4 +1,5 @@
 #include "converter/tps_params.h"
+#include "sim/sim_converter.h"
 #include "converter_test_support.h"
 
 #include <QLocale>
@@ -211,6 +212,9 @@ TEST(TpsLimits, EveryValueIsBroughtToItsNearestLimit)
         TpsSet preset = *presetValues(item);
         EXPECT_TRUE(bringWithinLimits(preset).isEmpty()) << "preset " << item;
     }
+    // The simulated converter's factory set is a set a real converter could hold.
+    TpsSet factory = sim::SimConverter::defaultParameters();
+    EXPECT_TRUE(bringWithinLimits(factory).isEmpty()) << "the simulated converter's factory set";
     const struct {
         const char* name;
         Changes set;       // (index, value) over the standard preset
