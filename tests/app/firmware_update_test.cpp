@@ -99,6 +99,22 @@ TEST_F(FirmwareFromTheWindow, AChosenFileUpdatesTheConverterWhileTheTabsAreHeld)
     dialogs.onShow = nullptr;
 }
 
+TEST_F(FirmwareFromTheWindow, NoLiveTableCommandWhileTheUpdateRuns)
+{
+    converter->clearWrites();
+    chooseFirmware();
+    ASSERT_TRUE(form->UpdateRunning());
+    form->TableComp->SetCorrection(5, 10, 20, 1);
+    form->TableComp->SetCorrection(5, 10, 20, 2);
+    form->TableComp->SendByteCommand(1);
+    form->TableComp->SendLiveTable();
+    ASSERT_TRUE(settle([&] { return !form->UpdateRunning(); }));
+    EXPECT_EQ(writes(), (QList<QByteArray>{"fiud", kBlocks[0], kBlocks[1], kBlocks[2]}));
+    converter->clearWrites();
+    form->TableComp->SendByteCommand(1);  // and afterwards they go out again
+    EXPECT_EQ(writes(), (QList<QByteArray>{"fiub", QByteArray(1, '\x01')}));
+}
+
 TEST_F(FirmwareFromTheWindow, RefusedWhileTheParametersAreWritten)
 {
     form->TableComp->WriteToConverter();
