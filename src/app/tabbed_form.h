@@ -412,6 +412,7 @@ public:
     QWidget* buildTpsPanel(QWidget* parent);
     void ReadTab_rectClick(QObject* Sender);
     void ReadTab_aniFinish(platform::Animation* Sender);
+    void RunPendingReadWrite();
     void ShowTpsParams();
     void SetBusyIndicator(bool On);
 

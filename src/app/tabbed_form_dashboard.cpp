@@ -434,6 +434,7 @@ void TTabbedForm::StartStop_rectClick(QObject*)
         return;
     }
     if (!Start_img->isHidden()) {
+        RunPendingReadWrite();
         if (RefuseWhileLongCommand())
             return;
         BtMethod->LiveStreamOn = true;

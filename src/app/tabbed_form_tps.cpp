@@ -77,6 +77,16 @@ void TTabbedForm::ReadTab_aniFinish(platform::Animation* Sender)
         TpsControls->ReadTabAction(Sender->tag());  // acts on the four read/write tags only
 }
 
+// A read or write whose button was pressed a moment ago waits for its button's animation and has
+// not reached the converter yet. It runs now, so that a stream started meanwhile does not take the
+// link first and leave the dashboard showing a set the converter does not hold.
+void TTabbedForm::RunPendingReadWrite()
+{
+    for (int tag = 0; tag < kEngineTempTag; ++tag)
+        if (ReadTabAnis[tag] && ReadTabAnis[tag]->isEnabled())
+            ReadTab_aniFinish(ReadTabAnis[tag]);
+}
+
 void TTabbedForm::ShowTpsParams()
 {
     TpsControls->ShowTpsParams();

@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 class EndToEnd : public TabbedFormTest {
@@ -121,19 +123,19 @@ TEST_F(EndToEnd, AStreamStartedAsTheConnectionComesUpNeverFreezesTheWindow)
         if (m.Msg == MSG_BT_CONNECTED)
             startLater(turnsAfterConnection);
     };
-    const QString refused = TLogThread::LinkBusyText();
     for (turnsAfterConnection = 0; turnsAfterConnection < 12; ++turnsAfterConnection) {
         SCOPED_TRACE(turnsAfterConnection);
         dialogs.clear();
         toasts.clear();
         connectAgain();
-        // The read either ran before the stream took the link, or was refused: never both on it.
-        ASSERT_TRUE(settle([&] {
-            return streamRunning() && samples() > 20
-                && (toasts.contains(QStringLiteral("OK")) || dialogs.messages().contains(refused));
-        }));
-        EXPECT_EQ(commandsWhileStreaming(converter()->writes()), QList<QByteArray>{});
-        EXPECT_TRUE(dialogs.messages().isEmpty() || dialogs.messages() == QStringList{refused}) << dialogs.messages().join('|').toStdString();
+        // The read that the connection starts runs before the stream takes the link, so the
+        // dashboard shows the converter's own set and no refusal stands in the user's way.
+        ASSERT_TRUE(settle([&] { return streamRunning() && samples() > 20 && toasts.contains(QStringLiteral("OK")); }));
+        const std::vector<QByteArray> writes = converter()->writes();
+        const auto read = std::find(writes.begin(), writes.end(), QByteArray("fiusfiur"));
+        EXPECT_LT(read, std::find(writes.begin(), writes.end(), QByteArray("fiusfiul")));
+        EXPECT_EQ(commandsWhileStreaming(writes), QList<QByteArray>{});
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
         EXPECT_FALSE(form->RxTx->LinkFree()) << "the stream holds the link";
         press("StartStop_rect");
         ASSERT_TRUE(settle([&] { return readerEnded(); }));
