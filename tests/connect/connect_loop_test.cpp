@@ -8,13 +8,7 @@
 
 namespace {
 
-const QString kHeader = QStringLiteral("\n\n\nПопытка подключения/ Connection attempt#: ");
-const QString kTarget = QStringLiteral("\nПокдлючаюсь к:\nTrying to connect to: \n");
-const QString kAutosearch =
-    QStringLiteral("\n\n Устройство не найдено, делаю автопоиск: \nDevice not found, trying to autosearch\n...");
 const QString kNoPaired = QStringLiteral("\nНе найдено спаренных блютуз устройств!\n Not found paired bluetooth devices!");
-const QString kSuccessPass1 = QStringLiteral("\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! :)\nSUCCESSFULLY CONNECTED! :)");
-const QString kSuccessPass2 = QStringLiteral("\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! \nSUCCESSFULLY CONNECTED! \n   :)");
 const QString kNotFound = QStringLiteral("\n\nУСТРОЙСТВО НЕ НАЙДЕНО! \nDEVICE NOT FOUND! \n   :(");
 
 // The handshake lines of a device whose serial-port service answered.
@@ -74,7 +68,7 @@ TEST_F(ConnectLoop, RememberedDeviceIsTriedFirst)
 
     ASSERT_TRUE(connectAndWait());
     EXPECT_EQ(recorder.Last(), kHeader + "1" + kTarget + address + QStringLiteral("\n DEVICE FOUND: Second ") + address +
-                                   answered(QStringLiteral("Second")) + kSuccessPass1);
+                                   answered(QStringLiteral("Second")) + kFirstSuccess);
     EXPECT_EQ(recorder.ConnectedMessages, 1);
     EXPECT_EQ(sim.link.RememberedAddress(), address);
     EXPECT_TRUE(sim.writes().empty()) << "the first paired device was never tried";
@@ -90,7 +84,7 @@ TEST_F(ConnectLoop, AutosearchWhenNoDeviceIsRemembered)
     ASSERT_TRUE(connectAndWait());
     EXPECT_EQ(recorder.Last(), kHeader + "1" + kTarget + "UNKNOWN_ADDRESS" + kAutosearch +
                                    silent(QStringLiteral("TPS converter")) + answered(QStringLiteral("Second")) +
-                                   kSuccessPass2);
+                                   kSecondSuccess);
     EXPECT_EQ(sim.link.RememberedAddress(), address);
     EXPECT_EQ(recorder.ConnectedMessages, 1);
 }
@@ -106,7 +100,7 @@ TEST_F(ConnectLoop, RememberedDeviceThatFailsIsTriedAgainInPass2)
     EXPECT_TRUE(recorder.Last().contains(QStringLiteral("\n DEVICE FOUND: TPS converter 00:11:22:33:44:55") +
                                          silent(QStringLiteral("TPS converter")) + kAutosearch +
                                          silent(QStringLiteral("TPS converter"))));
-    EXPECT_TRUE(recorder.Last().endsWith(kSuccessPass2));
+    EXPECT_TRUE(recorder.Last().endsWith(kSecondSuccess));
     EXPECT_EQ(sim.link.RememberedAddress(), QStringLiteral("AA:00:00:00:00:02"));
 }
 

@@ -12,6 +12,14 @@
 #include <functional>
 #include <mutex>
 
+// The connection log's own lines, as every connection procedure writes them.
+inline const QString kHeader = QStringLiteral("\n\n\nПопытка подключения/ Connection attempt#: ");
+inline const QString kTarget = QStringLiteral("\nПокдлючаюсь к:\nTrying to connect to: \n");
+inline const QString kAutosearch =
+    QStringLiteral("\n\n Устройство не найдено, делаю автопоиск: \nDevice not found, trying to autosearch\n...");
+inline const QString kFirstSuccess = QStringLiteral("\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! :)\nSUCCESSFULLY CONNECTED! :)");
+inline const QString kSecondSuccess = QStringLiteral("\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! \nSUCCESSFULLY CONNECTED! \n   :)");
+
 // The paired converter of SimLink, not yet connected, with the start-up's settings.
 struct ConnectSim {
     ConnectSim()

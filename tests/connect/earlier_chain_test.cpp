@@ -14,13 +14,7 @@
 
 namespace {
 
-const QString kHeader = QStringLiteral("\n\n\nПопытка подключения/ Connection attempt#: ");
-const QString kTarget = QStringLiteral("\nПокдлючаюсь к:\nTrying to connect to: \n");
 const QString kFound = QStringLiteral("\n DEVICE FOUND: ");
-const QString kAutosearch =
-    QStringLiteral("\n\n Устройство не найдено, делаю автопоиск: \nDevice not found, trying to autosearch\n...");
-const QString kFirstSuccess = QStringLiteral("\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! :)\nSUCCESSFULLY CONNECTED! :)");
-const QString kSecondSuccess = QStringLiteral("\nУСПЕШНО ПОДКЛЮЧИЛИСЬ! \nSUCCESSFULLY CONNECTED! \n   :)");
 const QString kNoPaired = QStringLiteral("Не найдено спаренных блютуз устройств!\n Not found paired bluetooth devices!");
 const QString kSecondAddress = QStringLiteral("00:00:00:00:00:02");
 
