@@ -60,6 +60,19 @@ public:
             n -= run;
         }
     }
+    // Reads samples first .. first + count - 1 in place: f(from, n) gets each contiguous run of
+    // them, in order (first + count <= size()).
+    template <class Visit>
+    void forEachRun(qsizetype first, qsizetype count, Visit&& f) const
+    {
+        while (count > 0) {
+            const qsizetype offset = first & (kChunkSize - 1);
+            const qsizetype run = std::min(count, kChunkSize - offset);
+            f(static_cast<const qint32*>(chunks_[first >> kChunkBits].get() + offset), run);
+            first += run;
+            count -= run;
+        }
+    }
     // Empties the channel, keeping up to `keepChunks` of its chunks for the next appends and
     // freeing the rest.
     void clear(qsizetype keepChunks = 0);

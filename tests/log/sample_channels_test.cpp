@@ -67,6 +67,18 @@ TEST(SampleChannel, AppendBlockFillsRunsInOrderAcrossChunks)
     for (qsizetype i : {qsizetype(0), kChunk - 2, kChunk - 1, kChunk, 3 * kChunk - 1, 3 * kChunk + 2})
         EXPECT_EQ(c.at(i), i) << i;
     EXPECT_EQ(c.last(), 3 * kChunk + 2);
+
+    // Reading back in runs from inside a chunk, across both borders, sees each sample once.
+    for (const auto& [first, count] : {std::pair{kChunk - 3, 2 * kChunk + 4}, std::pair{qsizetype(5), qsizetype(0)},
+                                       std::pair{3 * kChunk, qsizetype(3)}}) {
+        qsizetype expected = first;
+        c.forEachRun(first, count, [&](const auto* from, qsizetype n) {
+            EXPECT_GT(n, 0);
+            for (qsizetype i = 0; i < n; ++i)
+                EXPECT_EQ(from[i], expected++);
+        });
+        EXPECT_EQ(expected, first + count);
+    }
 }
 
 TEST(SampleChannel, ClearKeepsChunksForReuseUpToTheLimit)
