@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -57,30 +58,52 @@ private:
     qsizetype pos_ = 0;
 };
 
-// One day's frames through a reader on `channels`. The link and reader are made, and the
-// channels' previous contents handled by `prepare`, outside the timed region.
+// A link over one day's stream and a frame reader on `channels`.
+struct DayReader {
+    DayReader(const QByteArray& stream, TLogChannels& channels)
+        : bt(nullptr, std::make_unique<sim::SimBluetooth>(std::make_shared<MemorySocket>(stream))),
+          link(&bt, nullptr), reader(link, channels, stop)
+    {
+        bt.OpenServiceSocket(nullptr, platform::kSerialPortServiceUuid, false);
+    }
+    // Reads the whole day; false unless every frame was appended.
+    bool run()
+    {
+        for (qsizetype n = 0; n < kDayFrames;) {
+            const TLiveFrameReader::Batch batch = reader.ReadBatch(false);
+            if (batch.appended == 0 || batch.dropped != 0 || batch.linkLost)
+                return false;
+            n += batch.appended;
+        }
+        return true;
+    }
+
+    TBTMethod bt;
+    TRXTX link;
+    platform::CancelToken stop;
+    TLiveFrameReader reader;
+};
+
+// One day's frames through a reader on `channels`; only the reading is timed. `prepare` readies
+// the channels for each day.
 template <class Prepare>
 void framePath(benchmark::State& state, Prepare&& prepare)
 {
     const QByteArray stream = dayOfFrames(kDayFrames);
     auto channels = std::make_unique<TLogChannels>();
+    std::optional<DayReader> day;
     for (auto _ : state) {
         state.PauseTiming();
-        prepare(channels);
-        TBTMethod bt(nullptr, std::make_unique<sim::SimBluetooth>(std::make_shared<MemorySocket>(stream)));
-        bt.OpenServiceSocket(nullptr, platform::kSerialPortServiceUuid, false);
-        TRXTX link(&bt, nullptr);
-        platform::CancelToken stop;
-        TLiveFrameReader reader(link, *channels, stop);
+        day.reset();
+        prepare(stream, channels);
+        day.emplace(stream, *channels);
         state.ResumeTiming();
-        for (qsizetype n = 0; n < kDayFrames; ++n) {
-            if (reader.ReadFrame(false) != TLiveFrameReader::Outcome::Appended) {
-                state.SkipWithError("a frame was not appended");
-                break;
-            }
-        }
+        const bool read = day->run();
         state.PauseTiming();
+        if (!read)
+            state.SkipWithError("a read did not append only good frames");
         benchmark::DoNotOptimize(channels->Live[7].last());
+        day.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kDayFrames);
@@ -90,7 +113,7 @@ void framePath(benchmark::State& state, Prepare&& prepare)
 // time (the previous channels are destroyed and their memory given back untimed).
 void BM_FramePath24hFirst(benchmark::State& state)
 {
-    framePath(state, [](std::unique_ptr<TLogChannels>& channels) {
+    framePath(state, [](const QByteArray&, std::unique_ptr<TLogChannels>& channels) {
         channels.reset();
         malloc_trim(0);
         channels = std::make_unique<TLogChannels>();
@@ -98,11 +121,13 @@ void BM_FramePath24hFirst(benchmark::State& state)
 }
 BENCHMARK(BM_FramePath24hFirst)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// A later recording: the channels were emptied by the start of the stream and reuse the
-// chunks the previous day left.
+// A later recording: the channels hold a previous day (recorded untimed), are emptied as the
+// start of a stream does and reuse the chunks that day left.
 void BM_FramePath24hReused(benchmark::State& state)
 {
-    framePath(state, [](std::unique_ptr<TLogChannels>& channels) {
+    framePath(state, [](const QByteArray& stream, std::unique_ptr<TLogChannels>& channels) {
+        if (!DayReader(stream, *channels).run())
+            return;
         std::lock_guard lock(channels->Lock);
         channels->clear();
     });

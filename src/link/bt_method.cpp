@@ -142,9 +142,8 @@ void TBTMethod::Send(const void* Data, qint32 Count)
     onSocket(requireSocket(), [&](platform::TBluetoothSocket& s) { s.SendData(bytes); });
 }
 
-void TBTMethod::deliver(void* Data, qint32 Count)
+void TBTMethod::consume(qsizetype Count)
 {
-    std::memcpy(Data, BtReceiveBuffer.constData() + BtReceiveCursor, Count);
     BtReceiveCursor += Count;
     if (BtReceiveCursor >= kCompactAfter) {
         BtReceiveBuffer.remove(0, BtReceiveCursor);
@@ -152,11 +151,8 @@ void TBTMethod::deliver(void* Data, qint32 Count)
     }
 }
 
-qint32 TBTMethod::Receive(void* Data, qint32 Count, qint32 TimeoutMs)
+qsizetype TBTMethod::awaitPending(qint32 Count, qint32 TimeoutMs)
 {
-    if (Count <= 0)
-        return 0;
-    std::lock_guard lock(receiveMutex_);
     auto pending = [this] { return BtReceiveBuffer.size() - BtReceiveCursor; };
     if (pending() < Count) {
         const auto socket = requireSocket();
@@ -170,14 +166,32 @@ qint32 TBTMethod::Receive(void* Data, qint32 Count, qint32 TimeoutMs)
             start = now;
         }
     }
-    const auto available = static_cast<qint32>(std::min<qsizetype>(pending(), Count));
-    if (available < Count) {
-        // A short read hands the bytes over but keeps them, so the next read delivers them first.
-        std::memcpy(Data, BtReceiveBuffer.constData() + BtReceiveCursor, available);
-        return available;
+    return pending();
+}
+
+qint32 TBTMethod::Receive(void* Data, qint32 Count, qint32 TimeoutMs)
+{
+    if (Count <= 0)
+        return 0;
+    std::lock_guard lock(receiveMutex_);
+    const auto available = static_cast<qint32>(std::min<qsizetype>(awaitPending(Count, TimeoutMs), Count));
+    // A short read hands the bytes over but keeps them, so the next read delivers them first.
+    std::memcpy(Data, BtReceiveBuffer.constData() + BtReceiveCursor, available);
+    if (available == Count)
+        consume(Count);
+    return available;
+}
+
+qsizetype TBTMethod::ReceiveInPlace(qint32 Count, qint32 TimeoutMs,
+                                     const std::function<qsizetype(const quint8*, qsizetype)>& Take)
+{
+    std::lock_guard lock(receiveMutex_);
+    const qsizetype pending = awaitPending(Count, TimeoutMs);
+    if (pending >= Count && pending > 0) {
+        const auto* data = reinterpret_cast<const quint8*>(BtReceiveBuffer.constData()) + BtReceiveCursor;
+        consume(std::clamp<qsizetype>(Take(data, pending), 0, pending));
     }
-    deliver(Data, Count);
-    return Count;
+    return pending;
 }
 
 qint32 TBTMethod::ReceiveOnce(void* Data, qint32 Count, qint32 TimeoutMs)

@@ -13,6 +13,7 @@
 #include <QtGlobal>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -63,6 +64,12 @@ public:
     // Reads exactly `Count` bytes through the receive buffer. `TimeoutMs` bounds each single
     // socket receive; a short read returns what came and leaves it to be delivered first next time.
     qint32 Receive(void* Data, qint32 Count, qint32 TimeoutMs);
+    // Reads in place: waits as Receive does until at least `Count` bytes are pending, then
+    // take(data, n) sees all n pending bytes and returns how many of them it read (0..n); the
+    // rest are delivered first next time. Returns how many were pending: fewer than `Count` is a
+    // short read, which calls no `take` and reads nothing. `take` runs under the receive lock.
+    qsizetype ReceiveInPlace(qint32 Count, qint32 TimeoutMs,
+                             const std::function<qsizetype(const quint8*, qsizetype)>& Take);
     // One socket receive, bypassing the receive buffer: copies up to `Count` bytes, returns how
     // many came (the rest is dropped).
     qint32 ReceiveOnce(void* Data, qint32 Count, qint32 TimeoutMs);
@@ -109,7 +116,11 @@ private:
     template <class Operation>
     auto onSocket(const std::shared_ptr<platform::TBluetoothSocket>& Socket, Operation&& Op);
     void socketFailed(const std::shared_ptr<platform::TBluetoothSocket>& Failed);
-    void deliver(void* Data, qint32 Count);
+    // Receives until at least `Count` bytes are pending or one socket receive used up the
+    // time-out; returns the pending bytes (caller holds receiveMutex_).
+    qsizetype awaitPending(qint32 Count, qint32 TimeoutMs);
+    // Marks the next `Count` pending bytes delivered (caller holds receiveMutex_).
+    void consume(qsizetype Count);
 
     mutable std::mutex addressMutex_;
     QString rememberedAddress_ = QStringLiteral("UNKNOWN_ADDRESS");  // guarded by addressMutex_

@@ -56,6 +56,11 @@ qint32 TRXTX::Read(void* Buffer, qint32 Count)
     return BtMethod->Receive(Buffer, Count, kReadTimeoutMs);
 }
 
+qsizetype TRXTX::ReadInPlace(qint32 Min, const ReceiveTake& Take)
+{
+    return BtMethod->ReceiveInPlace(Min, kReadTimeoutMs, Take);
+}
+
 qint32 TRXTX::ReadAvailable(void* Buffer, qint32 Count)
 {
     return BtMethod->ReceiveOnce(Buffer, Count, kReadAvailableTimeoutMs);

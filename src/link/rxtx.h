@@ -35,9 +35,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 
 class TBTMethod;
+
+// What a read in place does with the bytes that came: returns how many of them it read.
+using ReceiveTake = std::function<qsizetype(const quint8* Data, qsizetype Count)>;
 
 // A serial port that cannot be opened; reported with its own text.
 class EComPort : public platform::Exception {
@@ -99,6 +103,12 @@ public:
     qint32 Write(const QByteArray& Bytes);
     // Reads `Count` bytes (each receive waits up to 2000 ms); returns how many came.
     qint32 Read(void* Buffer, qint32 Count);
+    // Reads what has come, in place: waits as Read does until at least `Min` bytes are there,
+    // then take(data, count) sees every byte received and not yet read and returns how many of
+    // them it read; the rest are read first next time. Returns how many bytes were there: fewer
+    // than `Min` is a short read, which calls no `take` and reads nothing. `take` runs under the
+    // link's receive lock: it only looks at the bytes, it never calls the link.
+    qsizetype ReadInPlace(qint32 Min, const ReceiveTake& Take);
     // One receive of up to 1000 ms; returns how many bytes it brought, copying up to `Count`.
     qint32 ReadAvailable(void* Buffer, qint32 Count);
     // Drops pending input until 500 ms pass without a byte; raises EConverterNotSilent when

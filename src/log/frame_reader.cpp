@@ -2,26 +2,136 @@
 
 #include "link/rxtx.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace {
+
+// Appends one value per frame to `channel`: value(frame) for each of the `count` frames that
+// lie back to back at `frames`.
+template <class Value>
+void appendColumn(SampleChannel& channel, const quint8* frames, qsizetype count, Value value)
+{
+    channel.appendBlock(count, [&](auto* out, qsizetype run) {
+        using T = std::remove_pointer_t<decltype(out)>;
+        for (qsizetype i = 0; i < run; ++i, frames += kLiveFrameSize)
+            out[i] = static_cast<T>(value(frames));
+    });
+}
+
+// The samples of `count` good frames, channel by channel (caller holds the channel lock).
+void appendFrames(TLogChannels& channels, const quint8* frames, qsizetype count, bool markerOn)
+{
+    for (int s = 0; s < kSampleChannelCount; ++s) {
+        SampleChannel& channel = channels.slot(s);
+        switch (kFrameSlots[s].field) {
+        case FrameField::Word:
+            appendColumn(channel, frames, count, [w = kFrameSlots[s].word](const quint8* f) { return FrameWord(f, w); });
+            break;
+        case FrameField::Byte0:
+            appendColumn(channel, frames, count, [](const quint8* f) { return f[0]; });
+            break;
+        case FrameField::Marker:
+            appendColumn(channel, frames, count, [m = FrameMarker(markerOn)](const quint8*) { return m; });
+            break;
+        case FrameField::O2:
+            appendColumn(channel, frames, count, [](const quint8* f) { return FrameO2(f); });
+            break;
+        case FrameField::Zero:
+            appendColumn(channel, frames, count, [](const quint8*) { return 0; });
+            break;
+        }
+    }
+}
+
+}  // namespace
+
 TLiveFrameReader::TLiveFrameReader(TRXTX& Link, TLogChannels& Channels, const platform::CancelToken& Stop)
     : link_(Link), channels_(Channels), stop_(Stop)
 {
 }
 
+TLiveFrameReader::Batch TLiveFrameReader::ReadBatch(bool MarkerOn)
+{
+    return read(MarkerOn, std::numeric_limits<qsizetype>::max());
+}
+
 TLiveFrameReader::Outcome TLiveFrameReader::ReadFrame(bool MarkerOn)
 {
-    int received = 0;
-    if (!ReadLink(kLiveFrameSize, received) || stop_.cancelled())
+    const Batch batch = read(MarkerOn, 1);
+    if (batch.stopped)
         return Outcome::Stopped;
-    if (received < kLiveFrameSize || crcFailureCount_ >= kCrcFailureLimit)
+    if (batch.linkLost)
         return Outcome::LinkLost;
-    if (!LiveFrameCrcMatches(buffer_.data())) {
-        ++crcFailureCount_;
-        ReadLink(1, received);
-        return Outcome::Dropped;
+    return batch.appended > 0 ? Outcome::Appended : Outcome::Dropped;
+}
+
+TLiveFrameReader::Batch TLiveFrameReader::read(bool MarkerOn, qsizetype MaxFrames)
+{
+    Batch batch;
+    if (stop_.cancelled()) {
+        batch.stopped = true;
+        return batch;
     }
-    crcFailureCount_ = 0;
-    Append(FrameSample(buffer_.data(), MarkerOn));
-    return Outcome::Appended;
+    bool skipOwed = false;
+    const qsizetype received = link_.ReadInPlace(kLiveFrameSize, [&](const quint8* data, qsizetype count) {
+        return scan(data, count, MaxFrames, batch, skipOwed);
+    });
+    if (stop_.cancelled() || (received >= kLiveFrameSize && !appendStaged(batch.appended, MarkerOn)))
+        return Batch{.stopped = true};
+    if (received < kLiveFrameSize) {
+        batch.linkLost = true;
+        return batch;
+    }
+    if (skipOwed) {
+        int skipped = 0;
+        ReadLink(1, skipped);
+    }
+    return batch;
+}
+
+qsizetype TLiveFrameReader::scan(const quint8* data, qsizetype count, qsizetype MaxFrames, Batch& batch, bool& skipOwed)
+{
+    if (qsizetype(staged_.size()) < count)
+        staged_.resize(count);
+    quint8* staged = staged_.data();
+    qsizetype at = 0;
+    for (qsizetype frames = 0; frames < MaxFrames && count - at >= kLiveFrameSize; ++frames) {
+        const quint8* frame = data + at;
+        at += kLiveFrameSize;
+        if (crcFailureCount_ >= kCrcFailureLimit) {
+            batch.linkLost = true;
+            break;
+        }
+        if (LiveFrameCrcMatches(frame)) {
+            crcFailureCount_ = 0;
+            std::memcpy(staged + batch.appended++ * kLiveFrameSize, frame, kLiveFrameSize);
+            continue;
+        }
+        ++crcFailureCount_;
+        ++batch.dropped;
+        // The byte after a bad frame is skipped too, so each bad frame moves the reader one
+        // byte further along the stream.
+        if (at == count) {
+            skipOwed = true;
+            break;
+        }
+        ++at;
+    }
+    return at;
+}
+
+bool TLiveFrameReader::appendStaged(qsizetype frames, bool MarkerOn)
+{
+    if (frames == 0)
+        return true;
+    std::lock_guard lock(channels_.Lock);
+    if (stop_.cancelled())
+        return false;
+    appendFrames(channels_, staged_.data(), frames, MarkerOn);
+    return true;
 }
 
 bool TLiveFrameReader::ReadLink(int Count, int& Received)

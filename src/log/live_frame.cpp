@@ -39,11 +39,6 @@ constexpr std::array<CrcTable, kSlice> kCrc = makeSlicedTables();
 // initial value of the table form.
 constexpr quint8 kCrcInit = 0xF3;
 
-quint16 wordAt(const quint8* frame, int word)
-{
-    return static_cast<quint16>(frame[2 * word] | (frame[2 * word + 1] << 8));
-}
-
 }  // namespace
 
 quint8 LiveFrameCrc8(const quint8* data, std::size_t count)
@@ -70,19 +65,36 @@ std::array<quint16, 8> LiveFrameWords(const quint8* frame)
 {
     std::array<quint16, 8> words{};
     for (int w = 0; w < 8; ++w)
-        words[w] = wordAt(frame, w);
+        words[w] = FrameWord(frame, w);
     return words;
+}
+
+qint32 FrameO2(const quint8* frame)
+{
+    return O2RawToSensorUnits(FrameWord(frame, 2) >> 2, 0);
 }
 
 LogSample FrameSample(const quint8* frame, bool markerOn)
 {
-    static constexpr std::array<int, kLiveChannelCount> kWordOfLiveChannel{0, 1, 2, 4, 5, 3, 6, 7};
     LogSample sample{};
-    for (int k = 0; k < kLiveChannelCount; ++k)
-        sample[liveSlot(k)] = wordAt(frame, kWordOfLiveChannel[k]);
-    sample[logSlot(kLogFrameByte0)] = frame[0];
-    sample[logSlot(kLogMarker)] = markerOn ? kMarkerValue : 0;
-    sample[logSlot(kLogO2)] = O2RawToSensorUnits(wordAt(frame, 2) >> 2, 0);
+    for (int s = 0; s < kSampleChannelCount; ++s) {
+        switch (kFrameSlots[s].field) {
+        case FrameField::Word:
+            sample[s] = FrameWord(frame, kFrameSlots[s].word);
+            break;
+        case FrameField::Byte0:
+            sample[s] = frame[0];
+            break;
+        case FrameField::Marker:
+            sample[s] = FrameMarker(markerOn);
+            break;
+        case FrameField::O2:
+            sample[s] = FrameO2(frame);
+            break;
+        case FrameField::Zero:
+            break;
+        }
+    }
     return sample;
 }
 

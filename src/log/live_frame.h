@@ -39,8 +39,36 @@ using LogSample = std::array<qint32, kSampleChannelCount>;
 constexpr int liveSlot(int channel) { return channel; }
 constexpr int logSlot(int channel) { return kLiveChannelCount + channel; }
 
-// The sample a good frame adds: live channels take words 0, 1, 2, 4, 5, 3, 6, 7; log channel 0
-// byte 0; log channel 1 the marker; log channel 6 the O2 reading (sensor type 0); the rest 0.
+// Where each channel of a good frame's sample takes its value: live channels words 0, 1, 2, 4,
+// 5, 3, 6, 7; log channel 0 byte 0; log channel 1 the marker; log channel 6 the O2 reading
+// (sensor type 0); the rest 0.
+enum class FrameField : quint8 { Word, Byte0, Marker, O2, Zero };
+struct FrameSlot {
+    FrameField field = FrameField::Zero;
+    int word = 0;  // for FrameField::Word
+};
+constexpr std::array<FrameSlot, kSampleChannelCount> kFrameSlots = [] {
+    std::array<FrameSlot, kSampleChannelCount> table{};
+    constexpr std::array<int, kLiveChannelCount> kWordOfLiveChannel{0, 1, 2, 4, 5, 3, 6, 7};
+    for (int k = 0; k < kLiveChannelCount; ++k)
+        table[liveSlot(k)] = {FrameField::Word, kWordOfLiveChannel[k]};
+    table[logSlot(kLogFrameByte0)].field = FrameField::Byte0;
+    table[logSlot(kLogMarker)].field = FrameField::Marker;
+    table[logSlot(kLogO2)].field = FrameField::O2;
+    return table;
+}();
+
+// Word `word` (0..7) of a frame.
+inline quint16 FrameWord(const quint8* frame, int word)
+{
+    return static_cast<quint16>(frame[2 * word] | (frame[2 * word + 1] << 8));
+}
+// The O2 channel's value of a frame: the reading in word 2, in the units of sensor type 0.
+qint32 FrameO2(const quint8* frame);
+// The marker channel's value of a frame.
+constexpr qint32 FrameMarker(bool markerOn) { return markerOn ? kMarkerValue : 0; }
+
+// The sample a good frame adds (kFrameSlots).
 LogSample FrameSample(const quint8* frame, bool markerOn);
 
 // The sample that marks a lost link: 0 everywhere but the marker channel.

@@ -60,7 +60,7 @@ void TLogThread::Execute()
         if (lost)
             LinkLost();
         while (!StopRequested())
-            ReadFrame();
+            ReadFrames();
     } catch (const platform::ShutdownError&) {
     } catch (const std::exception& e) {
         ShowError(platform::messageOf(e));
@@ -80,12 +80,12 @@ bool TLogThread::StartStream()
     return true;
 }
 
-void TLogThread::ReadFrame()
+void TLogThread::ReadFrames()
 {
     try {
         bool lost = false;
         try {
-            lost = Reader.ReadFrame(Log->MarkerOn) == TLiveFrameReader::Outcome::LinkLost;
+            lost = Reader.ReadBatch(Log->MarkerOn).linkLost;
         } catch (const platform::EBluetoothSocketException&) {
             lost = true;  // closed or reset by the device: lost, like silence
         }

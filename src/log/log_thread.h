@@ -1,6 +1,6 @@
 #pragma once
 // The reader thread of the live stream: it takes the link, purges it, sends the start word, makes
-// the first read, then reads frame after frame until it is told to stop, holding the link all the
+// the first read, then reads batch after batch of frames until it is told to stop, holding the link all the
 // while. When the link goes silent, the frames stay bad or the socket fails (closed, reset) it
 // declares the link lost, marks the gap in the log and waits for the reconnection. Whatever it
 // shows or broadcasts goes to the UI thread through platform::synchronize.
@@ -41,7 +41,8 @@ private:
     void Execute();
     // Purges the link and sends the start word, unless the stop came first. False after the stop.
     bool StartStream();
-    void ReadFrame();
+    // Reads what the link holds: every whole frame, in one batch.
+    void ReadFrames();
     void LinkLost();
     // Broadcasts a bare record on the UI thread and waits until every subscriber handled it.
     void NotifyMain(qint32 Msg);

@@ -124,6 +124,52 @@ TEST(BtMethodReceive, CountedReadsFollowTheBufferAndTheTimeOutOfEachReceive)
     }
 }
 
+TEST(BtMethodReceive, ReadsInPlaceWaitAsCountedReadsDo)
+{
+    struct Step {
+        qint32 count;
+        qsizetype takes;  // what `take` reads of what it sees
+        qsizetype pending;
+        QByteArray seen;  // what `take` saw; not called on a short read
+        qint64 nowAfter;
+    };
+    struct Case {
+        const char* name;
+        std::deque<ScriptedSocket::Arrival> script;
+        std::vector<Step> steps;
+        QByteArray undelivered;
+    };
+    std::deque<ScriptedSocket::Arrival> trickle;
+    const QByteArray trickled = repeatEvery(400, 400, 5, trickle);
+    const Case cases[] = {
+        {"everything pending is seen, the rest of what take left stays",
+         {{0, "0123456789"}},
+         {{3, 4, 10, "0123456789", 0}, {1, 6, 6, "456789", 0}},
+         ""},
+        {"silence is a short read after one whole time-out", {{0, "ab"}}, {{3, 2, 2, {}, 1000}}, "ab"},
+        {"a trickle within the time-out keeps the read going", trickle, {{5, 5, 5, trickled, 2000}}, ""},
+        {"a late piece completes a short read next time",
+         {{0, "ab"}, {1500, "cd"}},
+         {{3, 3, 2, {}, 1000}, {3, 3, 4, "abcd", 1500}},
+         "d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedLink s(c.script);
+        for (const Step& step : c.steps) {
+            QByteArray seen;
+            const qsizetype pending = s.link.ReceiveInPlace(step.count, 1000, [&](const quint8* data, qsizetype n) {
+                seen = QByteArray(reinterpret_cast<const char*>(data), n);
+                return step.takes;
+            });
+            EXPECT_EQ(pending, step.pending);
+            EXPECT_EQ(seen, step.seen);
+            EXPECT_EQ(s.clock.nowMs(), step.nowAfter);
+        }
+        EXPECT_EQ(s.link.Undelivered(), c.undelivered);
+    }
+}
+
 TEST(BtMethodReceive, TheCursorMarksWhatWasDelivered)
 {
     ScriptedLink s({{0, "0123456789"}});

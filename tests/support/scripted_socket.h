@@ -33,12 +33,19 @@ public:
     }
     QByteArray ReceiveData(qint32 timeoutMs) override
     {
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(mutex_);
+            hook = onReceive_;
+        }
+        if (hook)
+            hook();
         {
             std::lock_guard lock(mutex_);
             if (!failReceive_.isEmpty() && (pending_.isEmpty() || !failWhenDrained_))
                 throw platform::EBluetoothSocketException(failReceive_);
             if (!pending_.isEmpty()) {
-                const QByteArray piece = pending_.left(kPiece);
+                const QByteArray piece = pending_.left(piece_);
                 pending_.remove(0, piece.size());
                 return piece;
             }
@@ -78,6 +85,18 @@ public:
         failReceive_ = text;
         failWhenDrained_ = whenDrained;
     }
+    // Runs at the start of every receive (on the receiver's thread).
+    void onReceive(std::function<void()> hook)
+    {
+        std::lock_guard lock(mutex_);
+        onReceive_ = std::move(hook);
+    }
+    // The most bytes one receive brings (512 unless set).
+    void pieceSize(qsizetype bytes)
+    {
+        std::lock_guard lock(mutex_);
+        piece_ = bytes;
+    }
     void failSend(bool on)
     {
         std::lock_guard lock(mutex_);
@@ -100,12 +119,13 @@ public:
     }
 
 private:
-    static constexpr qsizetype kPiece = 512;
     mutable std::mutex mutex_;
+    qsizetype piece_ = 512;
     QByteArray pending_;
     QByteArray forever_;
     std::vector<QByteArray> sent_;
     std::function<void(const QByteArray&)> onSend_;
+    std::function<void()> onReceive_;
     QString failReceive_;
     bool failWhenDrained_ = false;
     bool failSend_ = false;
