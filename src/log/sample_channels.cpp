@@ -100,8 +100,12 @@ void SampleChannel::assign(qsizetype first, const qint32* values, qsizetype n)
 {
     if (n <= 0)
         return;
-    const auto [lo, hi] = std::minmax_element(values, values + n);
-    if (!fits(*lo) || !fits(*hi))
+    qint32 lo = values[0], hi = values[0];
+    for (qsizetype i = 1; i < n; ++i) {
+        lo = std::min(lo, values[i]);
+        hi = std::max(hi, values[i]);
+    }
+    if (!fits(lo) || !fits(hi))
         widen();
     withElement([&]<class T>(T*) {
         while (n > 0) {
