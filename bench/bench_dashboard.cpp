@@ -4,7 +4,7 @@
 // tick in milliseconds is the percentage of a core the dashboard takes while streaming.
 #include "app/tabbed_form.h"
 #include "log/live_frame.h"
-#include "log/tovix_log.h"
+#include "log/widgets/tovix_log.h"
 #include "platform/dialogs.h"
 #include "platform/widgets/animation.h"
 

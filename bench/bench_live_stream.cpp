@@ -149,17 +149,17 @@ void BM_SmoothO2_24h(benchmark::State& state)
 }
 BENCHMARK(BM_SmoothO2_24h)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// A day's recording: the samples of a day's frames, each appended as the frame path does.
 void BM_ChannelMemory24h(benchmark::State& state)
 {
+    const QByteArray stream = dayOfFrames(kDayFrames);
     for (auto _ : state) {
         state.PauseTiming();
         auto channels = std::make_unique<TLogChannels>();
         state.ResumeTiming();
-        LogSample sample = GapSample();
-        for (qsizetype i = 0; i < kDayFrames; ++i) {
-            sample[0] = static_cast<qint32>(i);
-            channels->appendSample(sample);
-        }
+        const auto* frame = reinterpret_cast<const quint8*>(stream.constData());
+        for (qsizetype i = 0; i < kDayFrames; ++i, frame += kLiveFrameSize)
+            channels->appendSample(FrameSample(frame, false));
         state.PauseTiming();
         state.counters["bytes_per_sample"] =
             static_cast<double>(channels->memoryBytes()) / static_cast<double>(kDayFrames);

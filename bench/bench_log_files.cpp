@@ -3,7 +3,7 @@
 // reading the same bytes raw, warm (file in the page cache), cold (dropped from it) and the
 // first load into fresh memory next to a raw read into fresh memory; plotting, and a redraw of
 // the log chart after a zoom with every series shown. The ratios of the medians come last.
-#include "tests/support/log_chart_fixture.h"
+#include "log_chart_fixture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "app/form_widgets.h"
 #include "app/sound_player.h"
 #include "app/tabbed_form.h"
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
 

@@ -3,9 +3,9 @@
 // the MAF window sliders.
 #include "app/form_widgets.h"
 #include "app/tabbed_form.h"
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 #include "log/correction_rules.h"
-#include "log/tovix_log.h"
+#include "log/widgets/tovix_log.h"
 #include "platform/number_format.h"
 #include "platform/widgets/chart_base.h"
 

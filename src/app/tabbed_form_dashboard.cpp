@@ -4,7 +4,7 @@
 #include "app/tabbed_form.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
-#include "log/tovix_log.h"
+#include "log/widgets/tovix_log.h"
 #include "platform/widgets/animation.h"
 #include "platform/widgets/chart_base.h"
 #include "platform/dialogs.h"

@@ -3,8 +3,8 @@
 #include "app/file_frm.h"
 #include "app/form_widgets.h"
 #include "app/tabbed_form.h"
-#include "converter/table.h"
-#include "log/tovix_log.h"
+#include "converter/widgets/table.h"
+#include "log/widgets/tovix_log.h"
 
 platform::Shape* TTabbedForm::addFileCommand(platform::Shape* bar, QBoxLayout* row, const QString& name,
                                              const QString& animationName, int tag)

@@ -2,9 +2,9 @@
 // is typing into a control, and wait while the start-up, a locked command bar, the parameter
 // write or the firmware update would make them unsafe.
 #include "app/tabbed_form.h"
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 #include "log/correction_rules.h"
-#include "log/tovix_log.h"
+#include "log/widgets/tovix_log.h"
 #include "platform/number_format.h"
 #include "platform/widgets/animation.h"
 #include "platform/widgets/shape.h"

@@ -2,8 +2,8 @@
 // chart, the log setup panel, and the dashboard chart's gestures and axis toggle.
 #include "app/form_widgets.h"
 #include "app/tabbed_form.h"
-#include "log/log_charts.h"
-#include "log/tovix_log.h"
+#include "log/widgets/log_charts.h"
+#include "log/widgets/tovix_log.h"
 #include "platform/widgets/axis_scaling.h"
 #include "platform/widgets/chart_base.h"
 

@@ -3,7 +3,7 @@
 #include "app/form_widgets.h"
 #include "app/tabbed_form.h"
 #include "log/correction_rules.h"
-#include "log/tab_grid.h"
+#include "log/widgets/tab_grid.h"
 #include "platform/number_format.h"
 
 #include <QComboBox>

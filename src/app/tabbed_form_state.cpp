@@ -3,7 +3,7 @@
 #include "app/core/program_state_codec.h"
 #include "app/tabbed_form.h"
 #include "link/bt_method.h"
-#include "log/tab_grid.h"
+#include "log/widgets/tab_grid.h"
 #include "platform/widgets/chart_base.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"

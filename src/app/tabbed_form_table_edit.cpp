@@ -3,8 +3,8 @@
 // step), the "1:1" rebuild and undo and redo. The edits themselves are the table component's.
 #include "app/form_widgets.h"
 #include "app/tabbed_form.h"
-#include "converter/table.h"
-#include "log/tovix_log.h"
+#include "converter/widgets/table.h"
+#include "log/widgets/tovix_log.h"
 #include "platform/widgets/chart_base.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 // Page 1: the tables page with the table chart, its settings panel and the zoom/move toggle.
 #include "app/form_widgets.h"
 #include "app/tabbed_form.h"
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 #include "platform/widgets/chart_base.h"
 
 #include <QDoubleSpinBox>

@@ -1,8 +1,8 @@
 // The TPS panel on the dashboard and the read and write buttons of the tables and dashboard bars.
 #include "app/form_widgets.h"
 #include "app/tabbed_form.h"
-#include "converter/table.h"
-#include "converter/tps_panel.h"
+#include "converter/widgets/table.h"
+#include "converter/widgets/tps_panel.h"
 
 #include <QBoxLayout>
 

@@ -3,7 +3,7 @@
 // picture, the reference-input switch that ends the link, and the reset of the converter.
 #include "app/form_widgets.h"
 #include "app/tabbed_form.h"
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 #include "link/bt_method.h"
 #include "link/protocol.h"
 #include "link/rxtx.h"

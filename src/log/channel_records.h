@@ -62,12 +62,12 @@ inline void appendRecords(TLogChannels& ch, const uchar* in, qint64 count, int r
 {
     const auto column = [&](SampleChannel& to, const logfile::RecordField& f) {
         if (recordSize != logfile::kRecordSize && !f.InOldRecords) {
-            to.appendBlock(count, [](qint32* out, qsizetype n) { std::fill_n(out, n, 0); });
+            to.appendBlock(count, [](auto* out, qsizetype n) { std::fill_n(out, n, 0); });
             return;
         }
         withKind(f.Kind, [&](auto kind) {
             const uchar* p = in;
-            to.appendBlock(count, [&](qint32* out, qsizetype n) {
+            to.appendBlock(count, [&](auto* out, qsizetype n) {
                 for (qsizetype i = 0; i < n; ++i, p += recordSize)
                     out[i] = logfile::readField(p, f.Offset, kind);
             });

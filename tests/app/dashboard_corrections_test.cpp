@@ -1,7 +1,7 @@
 // The dashboard's correction controls, the apply to the table, the MAF window and the hot keys,
 // driven through the window's controls against a scripted converter.
-#include "converter/table.h"
-#include "log/tovix_log.h"
+#include "converter/widgets/table.h"
+#include "log/widgets/tovix_log.h"
 #include "scripted_converter.h"
 #include "tabbed_form_fixture.h"
 

@@ -1,10 +1,10 @@
 // The firmware update from the window: the firmware button, the chosen .enc file, the controls
 // held while it runs, and a window closed in the middle of it.
 #include "app/file_frm.h"
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 #include "converter/update_thread.h"
-#include "log/log_thread.h"
-#include "log/tovix_log.h"
+#include "log/widgets/log_thread.h"
+#include "log/widgets/tovix_log.h"
 #include "simulated_converter.h"
 #include "tabbed_form_fixture.h"
 

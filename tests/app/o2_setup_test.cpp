@@ -1,5 +1,5 @@
 // The O2 sensor setup panel, driven through its controls.
-#include "log/tab_grid.h"
+#include "log/widgets/tab_grid.h"
 #include "tabbed_form_fixture.h"
 
 #include <QComboBox>

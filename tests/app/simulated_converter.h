@@ -3,7 +3,7 @@
 // open, both connected flags set and the table given the link. Given a converter, the window
 // connects to that one again.
 #include "app/tabbed_form.h"
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
 #include "sim/sim_bluetooth.h"

@@ -1,5 +1,5 @@
 // The dashboard's start/stop button against a scripted converter link.
-#include "log/tovix_log.h"
+#include "log/widgets/tovix_log.h"
 #include "scripted_converter.h"
 #include "tabbed_form_fixture.h"
 

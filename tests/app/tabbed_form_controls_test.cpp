@@ -1,7 +1,7 @@
 // The main window's buttons, panels and toasts, driven through their controls.
 #include "app/file_frm.h"
-#include "converter/table.h"
-#include "log/tab_grid.h"
+#include "converter/widgets/table.h"
+#include "log/widgets/tab_grid.h"
 #include "platform/widgets/chart_base.h"
 #include "scripted_converter.h"
 #include "tabbed_form_fixture.h"

@@ -1,6 +1,6 @@
 #include "app/file_frm.h"
-#include "converter/table.h"
-#include "converter/tps_panel.h"
+#include "converter/widgets/table.h"
+#include "converter/widgets/tps_panel.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
 #include "platform/clock.h"

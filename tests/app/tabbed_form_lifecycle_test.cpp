@@ -1,9 +1,9 @@
 // The main window's start-up, closing and look.
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
-#include "log/tab_grid.h"
-#include "log/tovix_log.h"
+#include "log/widgets/tab_grid.h"
+#include "log/widgets/tovix_log.h"
 #include "platform/bluetooth.h"
 #include "platform/widgets/chart_base.h"
 #include "platform/clock.h"

@@ -1,6 +1,6 @@
 // The log tab's charts in the main window: the O2 chart following the log chart, the gestures,
 // the log setup panel and the dashboard chart.
-#include "log/tovix_log.h"
+#include "log/widgets/tovix_log.h"
 #include "platform/widgets/axis_scaling.h"
 #include "platform/widgets/chart_base.h"
 #include "tabbed_form_fixture.h"

@@ -1,7 +1,7 @@
 #include "app/core/program_state_codec.h"
 #include "app/core/ui_texts.h"
 #include "link/bt_method.h"
-#include "log/tab_grid.h"
+#include "log/widgets/tab_grid.h"
 #include "platform/widgets/chart_base.h"
 #include "tabbed_form_fixture.h"
 

@@ -1,7 +1,7 @@
 // Editing the MAF table in the window: the series selectors, the extrapolation and interpolation
 // buttons of three pages, a double click on the table chart, undo and redo, and "1:1".
-#include "converter/table.h"
-#include "converter/tps_panel.h"
+#include "converter/widgets/table.h"
+#include "converter/widgets/tps_panel.h"
 #include "platform/widgets/chart_base.h"
 #include "tabbed_form_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "converter/tab_file.h"
-#include "converter/table.h"
-#include "converter/tps_panel.h"
+#include "converter/widgets/table.h"
+#include "converter/widgets/tps_panel.h"
 #include "link/rxtx.h"
 #include "tabbed_form_fixture.h"
 

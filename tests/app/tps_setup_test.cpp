@@ -1,10 +1,10 @@
 // Calibration, the angle offset, the reference switch and the reset, driven through the window's
 // controls against the simulated converter on a virtual clock.
-#include "converter/table.h"
-#include "converter/tps_panel.h"
+#include "converter/widgets/table.h"
+#include "converter/widgets/tps_panel.h"
 #include "converter/tps_params.h"
-#include "log/log_thread.h"
-#include "log/tovix_log.h"
+#include "log/widgets/log_thread.h"
+#include "log/widgets/tovix_log.h"
 #include "simulated_converter.h"
 #include "tabbed_form_fixture.h"
 

@@ -6,8 +6,8 @@
 #include "app/sound_player.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
-#include "log/log_thread.h"
-#include "log/tovix_log.h"
+#include "log/widgets/log_thread.h"
+#include "log/widgets/tovix_log.h"
 #include "sim/sim_bluetooth.h"
 
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
 #include "converter/tab_file.h"
 #include "converter_test_support.h"
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 #include "platform/dialogs.h"
 #include "test_support.h"
 

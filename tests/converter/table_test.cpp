@@ -1,4 +1,4 @@
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 #include "converter_test_support.h"
 
 #include <QDoubleSpinBox>

@@ -44,7 +44,7 @@ TEST(SampleChannel, AppendBlockFillsRunsInOrderAcrossChunks)
     // Appends `n` samples counting on from `next`, checking that every run is whole and in order.
     const auto appendCount = [](SampleChannel& c, qsizetype n, qint32& next) {
         qsizetype filled = 0;
-        c.appendBlock(n, [&](qint32* to, qsizetype count) {
+        c.appendBlock(n, [&](auto* to, qsizetype count) {
             EXPECT_GT(count, 0);
             for (qsizetype i = 0; i < count; ++i)
                 to[i] = next++;
@@ -129,6 +129,101 @@ TEST(SampleChannel, MemoryStaysNearFourBytesASample)
         c.append(1);
     // Payload plus one part-filled chunk and the chunk table.
     EXPECT_LE(c.memoryBytes(), 4 * n + 4 * SampleChannel::kChunkSize + 1024);
+}
+
+TEST(SampleChannel, NarrowChannelsNeverCutAValue)
+{
+    using E = SampleChannel::Element;
+    struct Case {
+        E element;
+        qint32 lowest, highest;  // what the element holds
+    };
+    for (const Case& c : {Case{E::U8, 0, 255}, Case{E::U16, 0, 65535}, Case{E::I16, -32768, 32767}}) {
+        SCOPED_TRACE(int(c.element));
+        SampleChannel ch(c.element);
+        ch.append(c.lowest);
+        ch.append(c.highest);
+        EXPECT_EQ(ch.element(), c.element);
+        EXPECT_EQ(ch.at(0), c.lowest);
+        EXPECT_EQ(ch.at(1), c.highest);
+
+        // A value past the element's range, appended or set, widens the channel; the samples
+        // already stored keep their values, across chunks and through zero chunks.
+        while (ch.size() < 2 * SampleChannel::kChunkSize + 3)
+            ch.append(0);
+        ch.append(c.highest + 1);
+        EXPECT_EQ(ch.element(), E::I32);
+        ch.set(SampleChannel::kChunkSize + 1, c.lowest - 1);
+        EXPECT_EQ(ch.at(0), c.lowest);
+        EXPECT_EQ(ch.at(1), c.highest);
+        EXPECT_EQ(ch.at(SampleChannel::kChunkSize + 1), c.lowest - 1);
+        EXPECT_EQ(ch.at(SampleChannel::kChunkSize), 0);
+        EXPECT_EQ(ch.last(), c.highest + 1);
+
+        // Emptied, it stores its own element again.
+        ch.clear(SampleChannel::kKeptChunks);
+        EXPECT_EQ(ch.element(), c.element);
+        ch.append(c.highest);
+        EXPECT_EQ(ch.at(0), c.highest);
+    }
+
+    // What each channel of a log receives fits it: 16-bit words, the angle, the O2 reading,
+    // signed fields, bytes.
+    TLogChannels ch;
+    LogSample s{};
+    for (int k = 0; k < kLiveChannelCount; ++k)
+        s[liveSlot(k)] = 65535 - k;
+    for (int k = 0; k < kLogChannelCount; ++k)
+        s[logSlot(k)] = 255;
+    s[logSlot(5)] = 65535;
+    s[logSlot(kLogO2)] = s[logSlot(kLogO2Smoothed)] = 16383;
+    s[logSlot(7)] = -255;
+    s[logSlot(13)] = -255;
+    ch.appendSample(s);
+    for (int slot = 0; slot < kSampleChannelCount; ++slot) {
+        EXPECT_EQ(ch.slot(slot).at(0), s[slot]) << "slot " << slot;
+        EXPECT_NE(ch.slot(slot).element(), SampleChannel::Element::I32) << "slot " << slot;
+    }
+    EXPECT_LT(ch.memoryBytes(), kSampleChannelCount * SampleChannel::kChunkSize * 2 + 4096);
+}
+
+TEST(SampleChannel, ChunksOfZerosCostNothingUntilANonzeroValueArrives)
+{
+    constexpr qsizetype kChunk = SampleChannel::kChunkSize;
+    SampleChannel c(SampleChannel::Element::U8);
+    for (qsizetype i = 0; i < 10 * kChunk + 5; ++i)
+        c.append(0);
+    // Only the chunk being written holds memory.
+    const qsizetype oneChunk = c.memoryBytes();
+    EXPECT_LT(oneChunk, kChunk + 1024);
+    for (qsizetype i : {qsizetype(0), kChunk, 10 * kChunk + 4})
+        EXPECT_EQ(c.at(i), 0) << i;
+    qsizetype seen = 0;
+    c.forEachRun(3, 10 * kChunk, [&](const auto* from, qsizetype n) {
+        seen += std::count(from, from + n, 0);
+    });
+    EXPECT_EQ(seen, 10 * kChunk);
+
+    // Writing zeros into them changes nothing; a nonzero value gives its chunk memory, and the
+    // rest of that chunk still reads 0.
+    c.set(2 * kChunk + 7, 0);
+    const std::vector<qint32> values{0, 9, 0};
+    c.assign(4 * kChunk - 1, values.data(), qsizetype(values.size()));
+    EXPECT_EQ(c.memoryBytes(), oneChunk + kChunk);  // the chunk holding the 9
+    c.set(2 * kChunk + 7, 200);
+    EXPECT_EQ(c.memoryBytes(), oneChunk + 2 * kChunk);
+    EXPECT_EQ(c.at(2 * kChunk + 7), 200);
+    EXPECT_EQ(c.at(4 * kChunk), 9);
+    for (qsizetype i : {2 * kChunk, 3 * kChunk - 1, 4 * kChunk - 1, 4 * kChunk + 1, 5 * kChunk - 1})
+        EXPECT_EQ(c.at(i), 0) << i;
+
+    // A full chunk that took a nonzero value keeps it even when zeros follow.
+    SampleChannel d(SampleChannel::Element::U8);
+    d.append(1);
+    for (qsizetype i = 1; i < 3 * kChunk; ++i)
+        d.append(0);
+    EXPECT_EQ(d.at(0), 1);
+    EXPECT_EQ(d.memoryBytes() / kChunk, 2);  // the first chunk and the one being written
 }
 
 TEST(TLogChannels, AppendSampleFillsEveryChannelInSlotOrder)

@@ -1,7 +1,7 @@
 // The live stream end to end against the simulated converter: its frames, its faults, its silence.
 #include "bus_recorder.h"
-#include "log/log_thread.h"
-#include "log/tovix_log.h"
+#include "log/widgets/log_thread.h"
+#include "log/widgets/tovix_log.h"
 #include "platform/dialogs.h"
 #include "live_frames.h"
 #include "sim/sim_link.h"

@@ -1,4 +1,4 @@
-#include "log/tab_grid.h"
+#include "log/widgets/tab_grid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "log/tovix_log.h"
+#include "log/widgets/tovix_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // A log component with its two charts and legend box, message boxes answered by a script.
-#include "log/tovix_log.h"
+#include "log/widgets/tovix_log.h"
 #include "platform/dialogs.h"
 
 #include <QScrollArea>

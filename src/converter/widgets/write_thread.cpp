@@ -1,6 +1,6 @@
-#include "converter/write_thread.h"
+#include "converter/widgets/write_thread.h"
 
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/ui_dispatch.h"

@@ -1,6 +1,6 @@
 // Edits of the MAF table and their undo steps. The arithmetic lives in maf_table.cpp; here the
 // table hands it a snapshot, takes the result back, records the step and redraws.
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 // The table chart and the dashboard chart: their look, their series drawn from the table, and
 // the pick of a table point with the mouse.
 #include "converter/maf_chart.h"
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 #include "platform/widgets/axis_scaling.h"
 
 #include <QButtonGroup>

@@ -1,10 +1,10 @@
-#include "log/tovix_log.h"
+#include "log/widgets/tovix_log.h"
 
 #include "link/bt_method.h"
 #include "link/protocol.h"
 #include "link/rxtx.h"
 #include "log/live_values.h"
-#include "log/log_thread.h"
+#include "log/widgets/log_thread.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"

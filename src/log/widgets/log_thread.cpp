@@ -1,9 +1,9 @@
-#include "log/log_thread.h"
+#include "log/widgets/log_thread.h"
 
 #include "link/bt_method.h"
 #include "link/protocol.h"
 #include "link/rxtx.h"
-#include "log/tovix_log.h"
+#include "log/widgets/tovix_log.h"
 #include "platform/dialogs.h"
 #include "platform/bluetooth.h"
 #include "platform/errors.h"

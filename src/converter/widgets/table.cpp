@@ -1,8 +1,8 @@
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 
 #include "converter/setting_boxes.h"
 #include "converter/tab_file.h"
-#include "converter/write_thread.h"
+#include "converter/widgets/write_thread.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/native_names.h"

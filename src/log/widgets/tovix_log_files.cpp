@@ -2,7 +2,7 @@
 #include "log/channel_records.h"
 #include "log/log_file.h"
 #include "log/log_plot.h"
-#include "log/tovix_log.h"
+#include "log/widgets/tovix_log.h"
 
 #include "platform/dialogs.h"
 #include "platform/errors.h"

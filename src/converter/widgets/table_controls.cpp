@@ -1,6 +1,6 @@
 // The eight setting boxes of the window and the setting cells they show.
 #include "converter/setting_boxes.h"
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 
 #include <QDoubleSpinBox>
 #include <QLocale>

@@ -1,7 +1,7 @@
 // Table operations that talk to the converter.
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 
-#include "converter/write_thread.h"
+#include "converter/widgets/write_thread.h"
 #include "link/rxtx.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"

@@ -1,6 +1,6 @@
-#include "converter/tps_panel.h"
+#include "converter/widgets/tps_panel.h"
 
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 #include "platform/dialogs.h"
 #include "platform/widgets/shape.h"
 

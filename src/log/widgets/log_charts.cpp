@@ -1,11 +1,11 @@
 // The log component's charts: set-up, legend, plotting and the double-tap pick.
-#include "log/log_charts.h"
+#include "log/widgets/log_charts.h"
 
 #include "log/channel_records.h"
 #include "log/log_plot.h"
-#include "log/tovix_log.h"
+#include "log/widgets/tovix_log.h"
 
-#include "converter/table.h"
+#include "converter/widgets/table.h"
 
 #include <QAbstractButton>
 #include <QScrollArea>
