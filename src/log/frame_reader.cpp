@@ -10,14 +10,17 @@
 namespace {
 
 // Appends one value per frame to `channel`: value(frame) for each of the `count` frames that
-// lie back to back at `frames`.
+// lie back to back at `frames`. Every value of a frame fits its channel's element type.
 template <class Value>
 void appendColumn(SampleChannel& channel, const quint8* frames, qsizetype count, Value value)
 {
     channel.appendBlock(count, [&](auto* out, qsizetype run) {
         using T = std::remove_pointer_t<decltype(out)>;
-        for (qsizetype i = 0; i < run; ++i, frames += kLiveFrameSize)
-            out[i] = static_cast<T>(value(frames));
+        for (qsizetype i = 0; i < run; ++i, frames += kLiveFrameSize) {
+            const qint32 v = value(frames);
+            Q_ASSERT(qint32(static_cast<T>(v)) == v);
+            out[i] = static_cast<T>(v);
+        }
     });
 }
 
