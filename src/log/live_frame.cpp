@@ -39,9 +39,7 @@ constexpr std::array<CrcTable, kSlice> kCrc = makeSlicedTables();
 // initial value of the table form.
 constexpr quint8 kCrcInit = 0xF3;
 
-}  // namespace
-
-quint8 LiveFrameCrc8(const quint8* data, std::size_t count)
+inline quint8 crc8(const quint8* data, std::size_t count)
 {
     quint8 crc = kCrcInit;
     std::size_t i = 0;
@@ -56,9 +54,17 @@ quint8 LiveFrameCrc8(const quint8* data, std::size_t count)
     return crc;
 }
 
+}  // namespace
+
+quint8 LiveFrameCrc8(const quint8* data, std::size_t count)
+{
+    return crc8(data, count);
+}
+
 bool LiveFrameCrcMatches(const quint8* frame)
 {
-    return LiveFrameCrc8(frame, kLiveFrameSize - 1) == frame[kLiveFrameSize - 1];
+    // With the length known here the loop unrolls completely.
+    return crc8(frame, kLiveFrameSize - 1) == frame[kLiveFrameSize - 1];
 }
 
 std::array<quint16, 8> LiveFrameWords(const quint8* frame)

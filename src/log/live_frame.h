@@ -3,6 +3,7 @@
 // two spare bytes and a CRC-8, back to back with no start marker.
 #include "link/protocol.h"
 
+#include <QtEndian>
 #include <QtGlobal>
 #include <array>
 #include <cstddef>
@@ -61,7 +62,7 @@ constexpr std::array<FrameSlot, kSampleChannelCount> kFrameSlots = [] {
 // Word `word` (0..7) of a frame.
 inline quint16 FrameWord(const quint8* frame, int word)
 {
-    return static_cast<quint16>(frame[2 * word] | (frame[2 * word + 1] << 8));
+    return qFromLittleEndian<quint16>(frame + 2 * word);
 }
 // The O2 channel's value of a frame: the reading in word 2, in the units of sensor type 0.
 qint32 FrameO2(const quint8* frame);
