@@ -12,13 +12,13 @@
 #include "platform/widgets/animation.h"
 #include "platform/widgets/shape.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTimer>
-#include <qcustomplot.h>
 
 namespace dr = dispatchrules;
 
@@ -70,18 +70,6 @@ void setStripFill(QFrame* strip, bool solid, std::optional<quint32> colour)
                     .arg(name, rgba));
 }
 
-// The angle line on the tracks chart: moved and redrawn (its own layer only) when the angle
-// changed.
-void showAngleLine(TTpsPanel& panel, double x)
-{
-    const auto& data = *panel.AngleSeries->data();
-    if (data.size() == 2 && data.at(0)->key == x)
-        return;
-    panel.AngleSeries->setData(QVector<double>{x, x}, QVector<double>{0, 5.5});
-    panel.AngleSeries->setPen(QPen(QColor(0xFFFFFF)));
-    panel.AngleSeries->layer()->replot();
-}
-
 void showLiveData(TTabbedForm& form, const TLiveDataMessage& m)
 {
     const qint32 angle = m.LiveValues[1];
@@ -90,7 +78,7 @@ void showLiveData(TTabbedForm& form, const TLiveDataMessage& m)
     const qint32 at = m.LiveValues[5];
     TTpsPanel* panel = form.TpsControls;
     form.TPSAngle_numbox->setValue(dr::throttleDegrees(angle));
-    showAngleLine(*panel, form.TPSAngle_numbox->value());
+    panel->ShowLiveAngle(form.TPSAngle_numbox->value());
     const int throttleHeight = form.Throttle_rect->height();
     const int height = qMax(0, static_cast<int>(angle * throttleHeight / 900.0));
     form.ThrottleMeter_rect->setGeometry(form.ThrottleMeter_rect->x(), throttleHeight - height,

@@ -60,6 +60,63 @@ int tagOf(QObject* sender)
 
 }  // namespace
 
+namespace {
+
+// The layer of the live angle line, redrawn into its own buffer alone.
+class LiveLayer : public QCPLayer {
+public:
+    using QCPLayer::QCPLayer;
+
+    // Clears the part of the layer's buffer that changed and draws the layer again; false while
+    // the chart has not given the layer its buffer yet.
+    bool redrawBuffer(const QRect& changed)
+    {
+        const QSharedPointer<QCPAbstractPaintBuffer> buffer = mPaintBuffer.toStrongRef();
+        if (!buffer)
+            return false;
+        if (QCPPainter* painter = buffer->startPainting()) {
+            painter->setCompositionMode(QPainter::CompositionMode_Source);
+            painter->fillRect(changed, Qt::transparent);
+            delete painter;
+            buffer->donePainting();
+        }
+        drawToPaintBuffer();
+        buffer->setInvalidated(false);
+        return true;
+    }
+};
+
+}  // namespace
+
+// The live angle line moves up to ten times a second: on a buffered layer of its own, on top, it
+// is redrawn alone, and only the strips it left and entered are painted again.
+class TracksPlot : public QCustomPlot {
+public:
+    explicit TracksPlot(QWidget* parent) : QCustomPlot(parent), live_(new LiveLayer(this, QStringLiteral("liveAngle")))
+    {
+        mLayers.append(live_);
+        updateLayerIndices();
+        live_->setMode(QCPLayer::lmBuffered);
+        setupPaintBuffers();
+    }
+
+    QCPLayer* liveLayer() const { return live_; }
+
+    // Everything the layer drew lies in `changed`. A chart whose other layers wait for a replot
+    // is replotted whole.
+    void replotLiveLayer(const QRect& changed)
+    {
+        if (hasInvalidatedPaintBuffers() || !live_->redrawBuffer(changed)) {
+            replot();
+            return;
+        }
+        update(changed);
+    }
+
+private:
+    LiveLayer* live_;
+};
+
 TTpsPanel::TTpsPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TpsPanel"));
@@ -228,7 +285,8 @@ void TTpsPanel::buildStrips()
 
 void TTpsPanel::buildChart()
 {
-    TracksChart = new QCustomPlot(this);
+    Tracks = new TracksPlot(this);
+    TracksChart = Tracks;
     TracksChart->setObjectName(QStringLiteral("TracksChart"));
     TracksChart->setMinimumHeight(160);
     TracksChart->xAxis->setRange(0, 90);
@@ -251,11 +309,27 @@ void TTpsPanel::buildChart()
         curve->setPen(QPen(QColor::fromRgba(s.colour), s.width));
         *s.series = curve;
     }
-    // The live angle line moves up to ten times a second: on a buffered layer of its own it is
-    // redrawn alone, over the tracks' picture.
-    TracksChart->addLayer(QStringLiteral("liveAngle"));
-    TracksChart->layer(QStringLiteral("liveAngle"))->setMode(QCPLayer::lmBuffered);
-    AngleSeries->setLayer(QStringLiteral("liveAngle"));
+    AngleSeries->setLayer(Tracks->liveLayer());
+}
+
+// The strip of the chart a live angle line at this angle covers, its pen and smoothing included.
+QRect TTpsPanel::liveAngleStrip(double Degrees) const
+{
+    constexpr int kHalfWidth = 4;
+    const int x = qRound(TracksChart->xAxis->coordToPixel(Degrees));
+    return QRect(x - kHalfWidth, 0, 2 * kHalfWidth + 1, TracksChart->height());
+}
+
+void TTpsPanel::ShowLiveAngle(double Degrees)
+{
+    const QCPCurveDataContainer& data = *AngleSeries->data();
+    const bool shown = data.size() == 2;
+    if (shown && data.at(0)->key == Degrees)
+        return;
+    const QRect left = shown ? liveAngleStrip(data.at(0)->key) : TracksChart->rect();
+    AngleSeries->setData(QVector<double>{Degrees, Degrees}, QVector<double>{0, 5.5});
+    AngleSeries->setPen(QPen(QColor(0xFFFFFF)));
+    Tracks->replotLiveLayer(left | liveAngleStrip(Degrees));
 }
 
 void TTpsPanel::SetTable(Table* Table_)

@@ -26,6 +26,7 @@ class QRadioButton;
 class QTimer;
 class QVBoxLayout;
 class Table;
+class TracksPlot;
 
 class TTpsPanel : public QWidget {
     Q_OBJECT
@@ -38,6 +39,8 @@ public:
     // Captions and curves from the table's set.
     void ShowTpsParams();
     void SetBusyIndicator(bool On);
+    // The live angle line at this angle; the chart repaints only where the line was and is.
+    void ShowLiveAngle(double Degrees);
 
     // Step buttons (tag 1 up, 0 down) and their auto-repeat.
     void MinusBtnClick(QObject* Sender);
@@ -88,7 +91,7 @@ public:
     QCPCurve* Track2Series = nullptr;
     QCPCurve* WotSeries = nullptr;
     QCPCurve* AtSeries = nullptr;
-    QCPCurve* AngleSeries = nullptr;  // the live angle marker; drawn by the live-data handling
+    QCPCurve* AngleSeries = nullptr;  // the live angle marker, moved by ShowLiveAngle
     QWidget* CalibrationAniRect = nullptr;
     // Set by the window: the background whose clicks count towards the expert mode, and the
     // connection page's indicator that the busy indicator shows too.
@@ -107,6 +110,7 @@ private:
     };
     void buildStrips();
     void buildChart();
+    QRect liveAngleStrip(double Degrees) const;
     QRadioButton* addSelector(TpsControl Control, const QString& Caption, QWidget* Parent);
     void addSelectors(QWidget* Parent, QBoxLayout* Layout, std::initializer_list<SelectorSpec> Specs);
     QVBoxLayout* stripColumn(QFrame* Strip, QLabel*& Label, const char* LabelName);
@@ -120,6 +124,7 @@ private:
     void releaseStepButton();
 
     Table* TableComp = nullptr;
+    TracksPlot* Tracks = nullptr;  // TracksChart
     bool MouseHolding = false;  // a step button is held with the mouse, on it or off it
     std::array<bool, kPresetCount> PresetVisible{true, true, true, true, true, true};
     int ChosenPreset = -1;  // the item the box last accepted
