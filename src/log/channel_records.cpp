@@ -14,8 +14,9 @@ using logfile::FieldKind;
 using logfile::kRecordSize;
 using logfile::RecordField;
 
-// Records encoded or decoded at a time: their byte columns stay in the first-level cache.
-constexpr qsizetype kTile = 1024;
+// Records encoded or decoded at a time: their byte columns stay in the second-level cache, and
+// each channel is read or written in runs long enough for the prefetcher.
+constexpr qsizetype kTile = 4096;
 using Columns = uchar[kRecordSize][kTile];
 
 #if defined(__SSE2__)

@@ -16,7 +16,7 @@ std::vector<uchar> randomBytes(qsizetype n, unsigned seed)
     return bytes;
 }
 
-// Counts around the 16-record groups of the transposition and the tiles of the codecs.
+// Counts around the 16-record groups of the transposition.
 const qsizetype kCounts[] = {0, 1, 15, 16, 17, 31, 32, 33, 1023, 1024, 1025, 1041};
 
 TEST(RecordColumns, EachColumnHoldsOneByteOfEveryRecordAndTransposesBackExactly)
