@@ -9,18 +9,36 @@
 
 namespace {
 
+// out[i] = value(frames + i * kLiveFrameSize) for i < n. Everything the loop touches is a
+// parameter, so its stores (bytes may alias anything) never force a reload.
+template <class T, class Value>
+void gatherColumn(T* out, const quint8* frames, qsizetype n, Value value)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        const qint32 v = value(frames + i * kLiveFrameSize);
+        Q_ASSERT(qint32(static_cast<T>(v)) == v);
+        out[i] = static_cast<T>(v);
+    }
+}
+
 // Appends one value per frame to `channel`: value(frame) for each of the `count` frames that
 // lie back to back at `frames`. Every value of a frame fits its channel's element type.
 template <class Value>
 void appendColumn(SampleChannel& channel, const quint8* frames, qsizetype count, Value value)
 {
     channel.appendBlock(count, [&](auto* out, qsizetype run) {
+        gatherColumn(out, frames, run, value);
+        frames += run * kLiveFrameSize;
+    });
+}
+
+// Appends `count` copies of `v` to `channel` (v fits its element type).
+void appendConstant(SampleChannel& channel, qsizetype count, qint32 v)
+{
+    channel.appendBlock(count, [&](auto* out, qsizetype run) {
         using T = std::remove_pointer_t<decltype(out)>;
-        for (qsizetype i = 0; i < run; ++i, frames += kLiveFrameSize) {
-            const qint32 v = value(frames);
-            Q_ASSERT(qint32(static_cast<T>(v)) == v);
-            out[i] = static_cast<T>(v);
-        }
+        Q_ASSERT(qint32(static_cast<T>(v)) == v);
+        std::fill_n(out, run, static_cast<T>(v));
     });
 }
 
@@ -31,19 +49,19 @@ void appendFrames(TLogChannels& channels, const quint8* frames, qsizetype count,
         SampleChannel& channel = channels.slot(s);
         switch (kFrameSlots[s].field) {
         case FrameField::Word:
-            appendColumn(channel, frames, count, [w = kFrameSlots[s].word](const quint8* f) { return FrameWord(f, w); });
+            appendColumn(channel, frames, count, [w = kFrameSlots[s].word](const quint8* f) { return qint32(FrameWord(f, w)); });
             break;
         case FrameField::Byte0:
-            appendColumn(channel, frames, count, [](const quint8* f) { return f[0]; });
+            appendColumn(channel, frames, count, [](const quint8* f) { return qint32(f[0]); });
             break;
         case FrameField::Marker:
-            appendColumn(channel, frames, count, [m = FrameMarker(markerOn)](const quint8*) { return m; });
+            appendConstant(channel, count, FrameMarker(markerOn));
             break;
         case FrameField::O2:
-            appendColumn(channel, frames, count, [](const quint8* f) { return FrameO2(f); });
+            appendColumn(channel, frames, count, FrameO2);
             break;
         case FrameField::Zero:
-            appendColumn(channel, frames, count, [](const quint8*) { return 0; });
+            appendConstant(channel, count, 0);
             break;
         }
     }

@@ -1,7 +1,5 @@
 #include "log/live_frame.h"
 
-#include "log/o2_sensor.h"
-
 namespace {
 
 using CrcTable = std::array<quint8, 256>;
@@ -73,11 +71,6 @@ std::array<quint16, 8> LiveFrameWords(const quint8* frame)
     for (int w = 0; w < 8; ++w)
         words[w] = FrameWord(frame, w);
     return words;
-}
-
-qint32 FrameO2(const quint8* frame)
-{
-    return O2RawToSensorUnits(FrameWord(frame, 2) >> 2, 0);
 }
 
 LogSample FrameSample(const quint8* frame, bool markerOn)

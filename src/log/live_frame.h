@@ -64,8 +64,12 @@ inline quint16 FrameWord(const quint8* frame, int word)
 {
     return qFromLittleEndian<quint16>(frame + 2 * word);
 }
-// The O2 channel's value of a frame: the reading in word 2, in the units of sensor type 0.
-qint32 FrameO2(const quint8* frame);
+// The O2 channel's value of a frame: the reading in word 2, in the units of sensor type 0,
+// which are the reading's own (O2RawToSensorUnits(reading, 0) == reading).
+inline qint32 FrameO2(const quint8* frame)
+{
+    return FrameWord(frame, 2) >> 2;
+}
 // The marker channel's value of a frame.
 constexpr qint32 FrameMarker(bool markerOn) { return markerOn ? kMarkerValue : 0; }
 
