@@ -31,6 +31,9 @@ quint8 LiveFrameCrc8(const quint8* data, std::size_t count);
 
 // True when byte 18 holds the CRC-8 of bytes 0-17.
 bool LiveFrameCrcMatches(const quint8* frame);
+// How many of the `count` frames back to back at `frames` match their CRC before the first
+// that does not (count when they all do).
+qsizetype LiveFrameCrcRun(const quint8* frames, qsizetype count);
 
 // The eight words of a frame in frame order.
 std::array<quint16, 8> LiveFrameWords(const quint8* frame);
