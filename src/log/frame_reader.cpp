@@ -58,7 +58,7 @@ void appendFrames(TLogChannels& channels, const quint8* frames, qsizetype count,
             appendConstant(channel, count, FrameMarker(markerOn));
             break;
         case FrameField::O2:
-            appendColumn(channel, frames, count, FrameO2);
+            appendColumn(channel, frames, count, [](const quint8* f) { return FrameO2(f); });
             break;
         case FrameField::Zero:
             appendConstant(channel, count, 0);
@@ -117,20 +117,26 @@ qsizetype TLiveFrameReader::scan(const quint8* data, qsizetype count, qsizetype 
 {
     if (qsizetype(staged_.size()) < count)
         staged_.resize(count);
-    quint8* staged = staged_.data();
     qsizetype at = 0;
-    for (qsizetype frames = 0; frames < MaxFrames && count - at >= kLiveFrameSize; ++frames) {
-        const quint8* frame = data + at;
-        at += kLiveFrameSize;
+    for (qsizetype frames = 0; frames < MaxFrames && count - at >= kLiveFrameSize;) {
         if (crcFailureCount_ >= kCrcFailureLimit) {
+            at += kLiveFrameSize;
             batch.linkLost = true;
             break;
         }
-        if (LiveFrameCrcMatches(frame)) {
+        // The good frames from here on, staged in one copy.
+        const qsizetype whole = std::min(MaxFrames - frames, (count - at) / kLiveFrameSize);
+        const qsizetype good = LiveFrameCrcRun(data + at, whole);
+        if (good > 0) {
             crcFailureCount_ = 0;
-            std::memcpy(staged + batch.appended++ * kLiveFrameSize, frame, kLiveFrameSize);
+            std::memcpy(staged_.data() + batch.appended * kLiveFrameSize, data + at, std::size_t(good * kLiveFrameSize));
+            batch.appended += good;
+            frames += good;
+            at += good * kLiveFrameSize;
             continue;
         }
+        ++frames;
+        at += kLiveFrameSize;
         ++crcFailureCount_;
         ++batch.dropped;
         // The byte after a bad frame is skipped too, so each bad frame moves the reader one
