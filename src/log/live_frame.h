@@ -67,11 +67,16 @@ inline quint16 FrameWord(const quint8* frame, int word)
 {
     return qFromLittleEndian<quint16>(frame + 2 * word);
 }
-// The O2 channel's value of a frame: the reading in word 2, in the units of sensor type 0,
-// which are the reading's own (O2RawToSensorUnits(reading, 0) == reading).
+// The O2 channel's value of a frame whose word 2 is `word2`: the reading in it, in the units of
+// sensor type 0, which are the reading's own (O2RawToSensorUnits(reading, 0) == reading).
+constexpr qint32 FrameO2OfWord(quint16 word2)
+{
+    return word2 >> 2;
+}
+// The O2 channel's value of a frame.
 inline qint32 FrameO2(const quint8* frame)
 {
-    return FrameWord(frame, 2) >> 2;
+    return FrameO2OfWord(FrameWord(frame, 2));
 }
 // The marker channel's value of a frame.
 constexpr qint32 FrameMarker(bool markerOn) { return markerOn ? kMarkerValue : 0; }
