@@ -14,7 +14,7 @@
 
 namespace {
 
-// Frames a block of appendFrames: their words fit on the stack, word by word.
+// Frames in one block of appendFrames: the block's words, word by word, fit on the stack.
 constexpr qsizetype kBlockFrames = 256;
 using BlockWords = std::array<std::array<quint16, kBlockFrames>, 8>;
 
