@@ -7,7 +7,6 @@
 #include "log/sample_channels.h"
 
 #include <algorithm>
-#include <type_traits>
 
 namespace channelrecords {
 
@@ -22,63 +21,18 @@ inline void read(const TLogChannels& ch, qsizetype i, LogRecord& r)
     r.Angle = ch.Live[kAngleLiveChannel].at(i);
 }
 
-// Calls f with the kind as a compile-time constant, so a loop over one field's values carries
-// no switch.
-template <class F>
-void withKind(logfile::FieldKind kind, F&& f)
-{
-    using K = logfile::FieldKind;
-    switch (kind) {
-    case K::Byte:
-        return f(std::integral_constant<K, K::Byte>{});
-    case K::Angle:
-        return f(std::integral_constant<K, K::Angle>{});
-    case K::Signed:
-        return f(std::integral_constant<K, K::Signed>{});
-    }
-}
+// Encodes samples first .. first + count - 1 as 15-byte records at `out`.
+void writeRecords(const TLogChannels& ch, qint64 first, qint64 count, uchar* out);
 
-inline const SampleChannel& fieldChannel(const TLogChannels& ch, const logfile::RecordField& f)
-{
-    return f.Kind == logfile::FieldKind::Angle ? ch.Live[kAngleLiveChannel] : ch.Log[f.Channel];
-}
+// Appends `count` records of `recordSize` bytes (15, or the older 8).
+void appendRecords(TLogChannels& ch, const uchar* in, qint64 count, int recordSize);
 
-// Encodes samples first .. first + count - 1 as 15-byte records at `out`, one channel at a time.
-inline void writeRecords(const TLogChannels& ch, qint64 first, qint64 count, uchar* out)
-{
-    for (const logfile::RecordField& f : logfile::kFields) {
-        const SampleChannel& from = fieldChannel(ch, f);
-        withKind(f.Kind, [&](auto kind) {
-            uchar* p = out;
-            for (qint64 i = first; i < first + count; ++i, p += logfile::kRecordSize)
-                logfile::writeField(from.at(i), p, f.Offset, kind);
-        });
-    }
-}
-
-// Appends `count` records of `recordSize` bytes, one channel at a time: a tight loop per
-// channel instead of thirteen scattered appends per record.
-inline void appendRecords(TLogChannels& ch, const uchar* in, qint64 count, int recordSize)
-{
-    const auto column = [&](SampleChannel& to, const logfile::RecordField& f) {
-        if (recordSize != logfile::kRecordSize && !f.InOldRecords) {
-            to.appendBlock(count, [](auto* out, qsizetype n) { std::fill_n(out, n, 0); });
-            return;
-        }
-        withKind(f.Kind, [&](auto kind) {
-            const uchar* p = in;
-            to.appendBlock(count, [&](auto* out, qsizetype n) {
-                for (qsizetype i = 0; i < n; ++i, p += recordSize)
-                    out[i] = logfile::readField(p, f.Offset, kind);
-            });
-        });
-    };
-    for (const logfile::RecordField& f : logfile::kFields) {
-        column(ch.Log[f.Channel], f);
-        if (f.Kind == logfile::FieldKind::Angle)
-            column(ch.Live[kAngleLiveChannel], f);
-    }
-}
+// The byte columns of records: column k of `columns` (each `stride` bytes apart) gets byte k of
+// each of `count` records of `recordSize` bytes, k < recordSize. toColumns and fromColumns are the
+// two directions of one transposition, done 16 records at a time where the processor allows.
+void toColumns(const uchar* records, qsizetype count, int recordSize, uchar* columns, qsizetype stride);
+// Writes `count` 15-byte records from columns 0..14, and nothing past their end.
+void fromColumns(const uchar* columns, qsizetype stride, qsizetype count, uchar* records);
 
 // Samples that every channel of a record holds.
 inline qsizetype count(const TLogChannels& ch)

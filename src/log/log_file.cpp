@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <cstring>
 #include <vector>
 
@@ -131,6 +132,16 @@ QString readLogFile(QIODevice& file, const QString& path, const LogFileReader& r
         return readFailed();
     reader.Header(header, records);
 
+    // A file is read through a mapping of its pages: no copy, and the page cache's memory is
+    // the buffer. Another device, or a file that cannot be mapped, is read block by block.
+    if (auto* mappable = qobject_cast<QFileDevice*>(&file); mappable && records > 0) {
+        if (uchar* mapped = mappable->map(header.HeaderSize, records * header.RecordSize)) {
+            const auto unmap = qScopeGuard([&] { mappable->unmap(mapped); });
+            for (qint64 done = 0; done < records; done += kBlockRecords)
+                reader.Records(mapped + done * header.RecordSize, std::min(kBlockRecords, records - done));
+            return {};
+        }
+    }
     std::vector<uchar> buffer(std::min(std::max<qint64>(records, 1), kBlockRecords) * header.RecordSize);
     for (qint64 left = records; left > 0;) {
         const qint64 want = std::min(left, kBlockRecords);
