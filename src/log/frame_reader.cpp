@@ -3,48 +3,110 @@
 #include "link/rxtx.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-// Appends one value per frame to `channel`: value(frame) for each of the `count` frames that
-// lie back to back at `frames`. Every value of a frame fits its channel's element type.
-template <class Value>
-void appendColumn(SampleChannel& channel, const quint8* frames, qsizetype count, Value value)
+// Frames in one block of appendFrames: the block's words, word by word, fit on the stack.
+constexpr qsizetype kBlockFrames = 256;
+using BlockWords = std::array<std::array<quint16, kBlockFrames>, 8>;
+
+// words[w][i] = word w of frame i, for the n <= kBlockFrames frames back to back at `frames`.
+void splitWords(const quint8* frames, qsizetype n, BlockWords& words)
 {
-    channel.appendBlock(count, [&](auto* out, qsizetype run) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight frames at a time: their first 16 bytes (the words, little-endian like the
+    // processor) in eight registers, transposed as an 8x8 matrix of 16-bit lanes.
+    for (; i + 8 <= n; i += 8) {
+        __m128i r[8];
+        for (int k = 0; k < 8; ++k)
+            r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + (i + k) * kLiveFrameSize));
+        __m128i pairs[8];  // words of frames 2k and 2k + 1, interleaved: 0..3, then 4..7
+        for (int k = 0; k < 4; ++k) {
+            pairs[k] = _mm_unpacklo_epi16(r[2 * k], r[2 * k + 1]);
+            pairs[k + 4] = _mm_unpackhi_epi16(r[2 * k], r[2 * k + 1]);
+        }
+        __m128i quads[8];  // words 2j and 2j + 1 (j = 0..3) of frames 0..3, then of frames 4..7
+        for (int h = 0; h < 2; ++h) {
+            for (int k = 0; k < 2; ++k) {
+                const __m128i lo = pairs[4 * h + 2 * k], hi = pairs[4 * h + 2 * k + 1];
+                quads[4 * k + 2 * h] = _mm_unpacklo_epi32(lo, hi);
+                quads[4 * k + 2 * h + 1] = _mm_unpackhi_epi32(lo, hi);
+            }
+        }
+        for (int j = 0; j < 4; ++j) {
+            const __m128i first = quads[j], second = quads[4 + j];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(words[2 * j].data() + i), _mm_unpacklo_epi64(first, second));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(words[2 * j + 1].data() + i), _mm_unpackhi_epi64(first, second));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        for (int w = 0; w < 8; ++w)
+            words[w][i] = FrameWord(frames + i * kLiveFrameSize, w);
+    }
+}
+
+// Appends value(from[i]) for i < n to `channel`; every value fits its element type.
+template <class Value>
+void appendColumn(SampleChannel& channel, const quint16* from, qsizetype n, Value value)
+{
+    channel.appendBlock(n, [&](auto* out, qsizetype run) {
         using T = std::remove_pointer_t<decltype(out)>;
-        for (qsizetype i = 0; i < run; ++i, frames += kLiveFrameSize) {
-            const qint32 v = value(frames);
+        for (qsizetype i = 0; i < run; ++i) {
+            const qint32 v = value(from[i]);
             Q_ASSERT(qint32(static_cast<T>(v)) == v);
             out[i] = static_cast<T>(v);
         }
+        from += run;
     });
 }
 
-// The samples of `count` good frames, channel by channel (caller holds the channel lock).
+// Appends `count` copies of `v` to `channel` (v fits its element type).
+void appendConstant(SampleChannel& channel, qsizetype count, qint32 v)
+{
+    channel.appendBlock(count, [&](auto* out, qsizetype run) {
+        using T = std::remove_pointer_t<decltype(out)>;
+        Q_ASSERT(qint32(static_cast<T>(v)) == v);
+        std::fill_n(out, run, static_cast<T>(v));
+    });
+}
+
+// The samples of `count` good frames, channel by channel, a block of frames at a time (caller
+// holds the channel lock).
 void appendFrames(TLogChannels& channels, const quint8* frames, qsizetype count, bool markerOn)
 {
-    for (int s = 0; s < kSampleChannelCount; ++s) {
-        SampleChannel& channel = channels.slot(s);
-        switch (kFrameSlots[s].field) {
-        case FrameField::Word:
-            appendColumn(channel, frames, count, [w = kFrameSlots[s].word](const quint8* f) { return FrameWord(f, w); });
-            break;
-        case FrameField::Byte0:
-            appendColumn(channel, frames, count, [](const quint8* f) { return f[0]; });
-            break;
-        case FrameField::Marker:
-            appendColumn(channel, frames, count, [m = FrameMarker(markerOn)](const quint8*) { return m; });
-            break;
-        case FrameField::O2:
-            appendColumn(channel, frames, count, [](const quint8* f) { return FrameO2(f); });
-            break;
-        case FrameField::Zero:
-            appendColumn(channel, frames, count, [](const quint8*) { return 0; });
-            break;
+    BlockWords words;
+    for (qsizetype first = 0; first < count; first += kBlockFrames) {
+        const qsizetype n = std::min(kBlockFrames, count - first);
+        splitWords(frames + first * kLiveFrameSize, n, words);
+        for (int s = 0; s < kSampleChannelCount; ++s) {
+            SampleChannel& channel = channels.slot(s);
+            switch (kFrameSlots[s].field) {
+            case FrameField::Word:
+                appendColumn(channel, words[kFrameSlots[s].word].data(), n, [](quint16 w) { return qint32(w); });
+                break;
+            case FrameField::Byte0:  // the low byte of word 0
+                appendColumn(channel, words[0].data(), n, [](quint16 w) { return qint32(w & 0xFF); });
+                break;
+            case FrameField::Marker:
+                appendConstant(channel, n, FrameMarker(markerOn));
+                break;
+            case FrameField::O2:
+                appendColumn(channel, words[2].data(), n, [](quint16 w) { return FrameO2OfWord(w); });
+                break;
+            case FrameField::Zero:
+                appendConstant(channel, n, 0);
+                break;
+            }
         }
     }
 }
@@ -99,20 +161,26 @@ qsizetype TLiveFrameReader::scan(const quint8* data, qsizetype count, qsizetype 
 {
     if (qsizetype(staged_.size()) < count)
         staged_.resize(count);
-    quint8* staged = staged_.data();
     qsizetype at = 0;
-    for (qsizetype frames = 0; frames < MaxFrames && count - at >= kLiveFrameSize; ++frames) {
-        const quint8* frame = data + at;
-        at += kLiveFrameSize;
+    for (qsizetype frames = 0; frames < MaxFrames && count - at >= kLiveFrameSize;) {
         if (crcFailureCount_ >= kCrcFailureLimit) {
+            at += kLiveFrameSize;
             batch.linkLost = true;
             break;
         }
-        if (LiveFrameCrcMatches(frame)) {
+        // The good frames from here on, staged in one copy.
+        const qsizetype whole = std::min(MaxFrames - frames, (count - at) / kLiveFrameSize);
+        const qsizetype good = LiveFrameCrcRun(data + at, whole);
+        if (good > 0) {
             crcFailureCount_ = 0;
-            std::memcpy(staged + batch.appended++ * kLiveFrameSize, frame, kLiveFrameSize);
+            std::memcpy(staged_.data() + batch.appended * kLiveFrameSize, data + at, std::size_t(good * kLiveFrameSize));
+            batch.appended += good;
+            frames += good;
+            at += good * kLiveFrameSize;
             continue;
         }
+        ++frames;
+        at += kLiveFrameSize;
         ++crcFailureCount_;
         ++batch.dropped;
         // The byte after a bad frame is skipped too, so each bad frame moves the reader one

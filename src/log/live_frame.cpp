@@ -1,6 +1,6 @@
 #include "log/live_frame.h"
 
-#include "log/o2_sensor.h"
+#include <algorithm>
 
 namespace {
 
@@ -18,53 +18,61 @@ constexpr CrcTable makeCrcTable()
     return table;
 }
 
-// kCrc[k][x]: the CRC of x followed by k zero bytes. The CRC is linear, so eight bytes at a time
-// are kCrc[7][crc ^ b0] ^ kCrc[6][b1] ^ ... ^ kCrc[0][b7], with an eighth of the dependent
-// look-ups of one byte at a time.
-constexpr int kSlice = 8;
+// kCrc[k][x]: the CRC of x followed by k zero bytes. The CRC is linear, so a block of n bytes
+// is kCrc[n - 1][crc ^ b0] ^ kCrc[n - 2][b1] ^ ... ^ kCrc[0][b(n-1)]: one look-up per byte, none
+// waiting for another. A block is a frame's checked bytes long, so a frame is one block.
+constexpr int kBlock = kLiveFrameSize - 1;
 
-constexpr std::array<CrcTable, kSlice> makeSlicedTables()
+constexpr std::array<CrcTable, kBlock> makeShiftedTables()
 {
-    std::array<CrcTable, kSlice> tables{};
+    std::array<CrcTable, kBlock> tables{};
     tables[0] = makeCrcTable();
-    for (int k = 1; k < kSlice; ++k)
+    for (int k = 1; k < kBlock; ++k)
         for (int x = 0; x < 256; ++x)
             tables[k][x] = tables[0][tables[k - 1][x]];
     return tables;
 }
 
-constexpr std::array<CrcTable, kSlice> kCrc = makeSlicedTables();
+constexpr std::array<CrcTable, kBlock> kCrc = makeShiftedTables();
 
 // The preset 0xFF followed by the appended zero byte of the register form comes to this
 // initial value of the table form.
 constexpr quint8 kCrcInit = 0xF3;
 
-inline quint8 crc8(const quint8* data, std::size_t count)
+// The CRC after `crc` takes the n bytes at `data`, 0 < n <= kBlock.
+inline quint8 crcBlock(quint8 crc, const quint8* data, std::size_t n)
 {
-    quint8 crc = kCrcInit;
-    std::size_t i = 0;
-    for (; i + kSlice <= count; i += kSlice) {
-        quint8 next = kCrc[kSlice - 1][crc ^ data[i]];
-        for (int j = 1; j < kSlice; ++j)
-            next ^= kCrc[kSlice - 1 - j][data[i + j]];
-        crc = next;
-    }
-    for (; i < count; ++i)
-        crc = kCrc[0][crc ^ data[i]];
-    return crc;
+    quint8 next = kCrc[n - 1][crc ^ data[0]];
+    for (std::size_t j = 1; j < n; ++j)
+        next ^= kCrc[n - 1 - j][data[j]];
+    return next;
 }
 
 }  // namespace
 
 quint8 LiveFrameCrc8(const quint8* data, std::size_t count)
 {
-    return crc8(data, count);
+    quint8 crc = kCrcInit;
+    for (std::size_t i = 0; i < count; i += kBlock)
+        crc = crcBlock(crc, data + i, std::min<std::size_t>(kBlock, count - i));
+    return crc;
 }
 
 bool LiveFrameCrcMatches(const quint8* frame)
 {
     // With the length known here the loop unrolls completely.
-    return crc8(frame, kLiveFrameSize - 1) == frame[kLiveFrameSize - 1];
+    return crcBlock(kCrcInit, frame, kBlock) == frame[kLiveFrameSize - 1];
+}
+
+qsizetype LiveFrameCrcRun(const quint8* frames, qsizetype count)
+{
+    // The frames' look-ups are independent of each other, so the checks of consecutive frames
+    // overlap.
+    for (qsizetype n = 0; n < count; ++n, frames += kLiveFrameSize) {
+        if (crcBlock(kCrcInit, frames, kBlock) != frames[kLiveFrameSize - 1])
+            return n;
+    }
+    return count;
 }
 
 std::array<quint16, 8> LiveFrameWords(const quint8* frame)
@@ -73,11 +81,6 @@ std::array<quint16, 8> LiveFrameWords(const quint8* frame)
     for (int w = 0; w < 8; ++w)
         words[w] = FrameWord(frame, w);
     return words;
-}
-
-qint32 FrameO2(const quint8* frame)
-{
-    return O2RawToSensorUnits(FrameWord(frame, 2) >> 2, 0);
 }
 
 LogSample FrameSample(const quint8* frame, bool markerOn)

@@ -31,6 +31,9 @@ quint8 LiveFrameCrc8(const quint8* data, std::size_t count);
 
 // True when byte 18 holds the CRC-8 of bytes 0-17.
 bool LiveFrameCrcMatches(const quint8* frame);
+// How many of the `count` frames back to back at `frames` match their CRC before the first
+// that does not (count when they all do).
+qsizetype LiveFrameCrcRun(const quint8* frames, qsizetype count);
 
 // The eight words of a frame in frame order.
 std::array<quint16, 8> LiveFrameWords(const quint8* frame);
@@ -64,8 +67,17 @@ inline quint16 FrameWord(const quint8* frame, int word)
 {
     return qFromLittleEndian<quint16>(frame + 2 * word);
 }
-// The O2 channel's value of a frame: the reading in word 2, in the units of sensor type 0.
-qint32 FrameO2(const quint8* frame);
+// The O2 channel's value of a frame whose word 2 is `word2`: the reading in it, in the units of
+// sensor type 0, which are the reading's own (O2RawToSensorUnits(reading, 0) == reading).
+constexpr qint32 FrameO2OfWord(quint16 word2)
+{
+    return word2 >> 2;
+}
+// The O2 channel's value of a frame.
+inline qint32 FrameO2(const quint8* frame)
+{
+    return FrameO2OfWord(FrameWord(frame, 2));
+}
 // The marker channel's value of a frame.
 constexpr qint32 FrameMarker(bool markerOn) { return markerOn ? kMarkerValue : 0; }
 

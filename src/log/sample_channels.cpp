@@ -5,6 +5,10 @@
 #include <limits>
 #include <new>
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 constexpr qsizetype kWidestChunkBytes = SampleChannel::kChunkSize * qsizetype(sizeof(qint32));
@@ -73,11 +77,51 @@ std::byte* SampleChannel::zeroChunk()
 
 std::byte* SampleChannel::takeChunk()
 {
-    if (spare_.empty())
-        return static_cast<std::byte*>(::operator new(std::size_t(chunkBytes())));
-    std::byte* chunk = spare_.back();
-    spare_.pop_back();
+    if (!spare_.empty()) {
+        std::byte* chunk = spare_.back();
+        spare_.pop_back();
+        return chunk;
+    }
+    if (slabs_.empty() && single_ < kSlabAfter)
+        return newChunk(chunkBytes());
+    if (slabs_.empty() || (carved_ + 1) * chunkBytes() > kSlabBytes) {
+        auto* slab = static_cast<std::byte*>(::operator new(std::size_t(kSlabBytes), std::align_val_t(kSlabBytes)));
+#if defined(MADV_HUGEPAGE)
+        madvise(slab, std::size_t(kSlabBytes), MADV_HUGEPAGE);  // only advice: without huge pages nothing changes
+#endif
+        slabs_.push_back(slab);
+        carved_ = 0;
+    }
+    return slabs_.back() + carved_++ * chunkBytes();
+}
+
+std::byte* SampleChannel::newChunk(qsizetype bytes)
+{
+    auto* chunk = static_cast<std::byte*>(::operator new(std::size_t(bytes)));
+    ++single_;
     return chunk;
+}
+
+void SampleChannel::deleteChunk(std::byte* chunk)
+{
+    if (inSlab(chunk))
+        return;
+    ::operator delete(chunk);
+    --single_;
+}
+
+bool SampleChannel::inSlab(const std::byte* chunk) const
+{
+    return std::any_of(slabs_.begin(), slabs_.end(),
+                       [&](const std::byte* slab) { return chunk >= slab && chunk < slab + kSlabBytes; });
+}
+
+void SampleChannel::freeSlabs()
+{
+    for (std::byte* slab : slabs_)
+        ::operator delete(slab, std::align_val_t(kSlabBytes));
+    slabs_.clear();
+    carved_ = 0;
 }
 
 void SampleChannel::addChunk()
@@ -132,11 +176,11 @@ void SampleChannel::widen()
         for (std::size_t c = 0; c < chunks_.size(); ++c) {
             if (chunks_[c] == zeroChunk())
                 continue;
-            wide[c] = static_cast<std::byte*>(::operator new(std::size_t(kWidestChunkBytes)));
+            wide[c] = newChunk(kWidestChunkBytes);
             std::copy_n(reinterpret_cast<const T*>(chunks_[c]), kChunkSize, reinterpret_cast<qint32*>(wide[c]));
         }
     });
-    freeAll();
+    freeAll();  // leaves single_ counting the wide chunks
     chunks_ = std::move(wide);
     tail_ = chunks_.empty() ? nullptr : chunks_.back();
     setElement(Element::I32);
@@ -146,10 +190,11 @@ void SampleChannel::freeAll()
 {
     for (std::byte* chunk : chunks_) {
         if (chunk != zeroChunk())
-            ::operator delete(chunk);
+            deleteChunk(chunk);
     }
     for (std::byte* chunk : spare_)
-        ::operator delete(chunk);
+        deleteChunk(chunk);
+    freeSlabs();
     chunks_.clear();
     spare_.clear();
 }
@@ -166,9 +211,16 @@ void SampleChannel::clear(qsizetype keepChunks)
     }
     chunks_.clear();
     if (qsizetype(spare_.size()) > keepChunks) {
-        for (auto c = spare_.begin() + keepChunks; c != spare_.end(); ++c)
-            ::operator delete(*c);
-        spare_.resize(keepChunks);
+        // Slab chunks are kept first; when they alone are too many, the slabs go.
+        auto singles = std::stable_partition(spare_.begin(), spare_.end(), [&](std::byte* c) { return inSlab(c); });
+        if (singles - spare_.begin() > keepChunks) {
+            spare_.erase(spare_.begin(), singles);
+            freeSlabs();
+        }
+        const qsizetype kept = std::min(keepChunks, qsizetype(spare_.size()));
+        for (auto c = spare_.begin() + kept; c != spare_.end(); ++c)
+            deleteChunk(*c);
+        spare_.resize(kept);
         spare_.shrink_to_fit();
     }
     if (keepChunks == 0)
@@ -179,9 +231,8 @@ void SampleChannel::clear(qsizetype keepChunks)
 
 qsizetype SampleChannel::memoryBytes() const
 {
-    const auto held = std::count_if(chunks_.begin(), chunks_.end(), [](std::byte* c) { return c != zeroChunk(); });
-    return (qsizetype(held) + qsizetype(spare_.size())) * chunkBytes()
-        + qsizetype((chunks_.capacity() + spare_.capacity()) * sizeof(std::byte*));
+    return single_ * chunkBytes() + qsizetype(slabs_.size()) * kSlabBytes
+        + qsizetype((chunks_.capacity() + spare_.capacity() + slabs_.capacity()) * sizeof(std::byte*));
 }
 
 void TLogChannels::appendSample(const LogSample& sample)

@@ -9,6 +9,10 @@
 // leaves at 0 costs one chunk however long the recording is; the first nonzero value written
 // into such a chunk gives it memory again. Emptying may keep chunks for the next log: fresh
 // memory costs a page fault per 4 KiB on first touch, which dominates loading a large log.
+// For the same reason a channel that already holds kSlabAfter chunks takes its further chunks
+// from slabs of kSlabBytes, aligned to their size, which the kernel may back with huge pages:
+// then first touching a long recording costs a fault per slab rather than per 4 KiB. A slab
+// counts in full from the start and goes only as a whole.
 //
 // Values are never cut: append() and set() widen a channel to 32 bits when a value does not
 // fit its element type. appendBlock() writes the element type in place, so its caller writes
@@ -152,12 +156,21 @@ private:
     bool fits(qint32 v) const { return v >= min_ && v <= max_; }
     qsizetype chunkBytes() const;
 
+    static constexpr qsizetype kSlabBytes = qsizetype(2) << 20;
+    static constexpr qsizetype kSlabAfter = 64;
+
     static std::byte* zeroChunk();
     // Starts a new chunk at the tail (size_ is a multiple of kChunkSize); a full tail chunk
     // holding only zeros goes back for reuse and reads through the zero chunk.
     void addChunk();
-    // A chunk for new samples: a kept one, or a new one.
+    // A chunk for new samples: a kept one, or a new one (from a slab once the channel holds
+    // kSlabAfter chunks).
     std::byte* takeChunk();
+    // A chunk of its own (counted in single_), and its release (none for a slab's chunk).
+    std::byte* newChunk(qsizetype bytes);
+    void deleteChunk(std::byte* chunk);
+    bool inSlab(const std::byte* chunk) const;
+    void freeSlabs();
     // Gives a chunk read through the zero chunk memory of its own, all zeros.
     void materialize(std::byte*& chunk);
     // Stores every sample in 32 bits from now on.
@@ -169,6 +182,10 @@ private:
     std::vector<std::byte*> chunks_;
     // Chunks kept for reuse.
     std::vector<std::byte*> spare_;
+    // Slabs, and how many chunks the newest one has handed out.
+    std::vector<std::byte*> slabs_;
+    qsizetype carved_ = 0;
+    qsizetype single_ = 0;  // chunks held that were allocated one by one
     std::byte* tail_ = nullptr;  // the last chunk, written by append
     qsizetype size_ = 0;
     Element made_;     // the element the channel was made with

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <algorithm>
 
 namespace {
 
@@ -129,6 +130,57 @@ TEST(SampleChannel, MemoryStaysNearFourBytesASample)
         c.append(1);
     // Payload plus one part-filled chunk and the chunk table.
     EXPECT_LE(c.memoryBytes(), 4 * n + 4 * SampleChannel::kChunkSize + 1024);
+}
+
+// A long channel (hundreds of chunks, most of them from 2 MiB slabs): its values across the
+// chunks, widened and reused, and its memory, which counts a slab in full.
+TEST(SampleChannel, ALongChannelKeepsItsValuesAndCountsItsMemory)
+{
+    constexpr qsizetype kChunk = SampleChannel::kChunkSize;
+    constexpr qsizetype kSlab = qsizetype(2) << 20;
+    const qsizetype n = 250 * kChunk + 3;  // within kKeptChunks
+    const auto value = [](qsizetype i, qint32 offset) { return qint32((i * 7 + offset) & 0xFFFF); };
+    const auto expectValues = [&](const SampleChannel& c, qint32 offset) {
+        ASSERT_EQ(c.size(), n);
+        for (qsizetype i = 0; i < n; i += kChunk / 2) {
+            EXPECT_EQ(c.at(i), value(i, offset)) << i;
+            EXPECT_EQ(c.at(std::min(n - 1, i + kChunk / 2 - 1)), value(std::min(n - 1, i + kChunk / 2 - 1), offset)) << i;
+        }
+    };
+    const auto fill = [&](SampleChannel& c, qint32 offset) {
+        for (qsizetype i = 0; i < n; ++i)
+            c.append(value(i, offset));
+    };
+
+    SampleChannel c(SampleChannel::Element::U16);
+    fill(c, 0);
+    expectValues(c, 0);
+    const qsizetype held = c.memoryBytes();
+    EXPECT_GE(held, 2 * n);
+    EXPECT_LE(held, 2 * n + kSlab + 2 * kChunk + 4096);  // at most a slab not yet filled
+
+    // Emptied keeping every chunk, it refills without a chunk more (only its tables may grow).
+    c.clear(SampleChannel::kKeptChunks);
+    EXPECT_GE(c.memoryBytes(), 2 * n);
+    fill(c, 1);
+    expectValues(c, 1);
+    EXPECT_LT(c.memoryBytes(), held + 2 * kChunk);
+
+    // Emptied keeping fewer chunks than its slabs hold, it gives the slabs back.
+    c.clear(100);
+    EXPECT_LE(c.memoryBytes(), 100 * 2 * kChunk + 4096);
+    fill(c, 2);
+    expectValues(c, 2);
+
+    // Widened, every value stays, and emptying frees all of it.
+    c.append(70000);
+    EXPECT_EQ(c.element(), SampleChannel::Element::I32);
+    EXPECT_EQ(c.at(n), 70000);
+    for (qsizetype i = 0; i < n; i += kChunk / 2)
+        EXPECT_EQ(c.at(i), value(i, 2)) << i;
+    EXPECT_GE(c.memoryBytes(), 4 * n);
+    c.clear();
+    EXPECT_LE(c.memoryBytes(), 4096);
 }
 
 TEST(SampleChannel, NarrowChannelsNeverCutAValue)
