@@ -1,6 +1,8 @@
 #include "log/channel_records.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 #include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -216,33 +218,43 @@ void appendThroughColumns(TLogChannels& ch, const uchar* in, qint64 count, int r
 }
 
 #if defined(__SSE2__)
+// The fields of a record in the order they are decoded, the angle twice: into its log channel,
+// then into its live channel.
+constexpr std::size_t kOutputCount = std::size(logfile::kFields) + 1;
+constexpr auto kOutputFields = [] {
+    std::array<RecordField, kOutputCount> out{};
+    std::size_t n = 0;
+    for (const RecordField& f : logfile::kFields) {
+        out[n++] = f;
+        if (f.Kind == FieldKind::Angle)
+            out[n++] = f;
+    }
+    return out;
+}();
+
 // A channel that 15-byte records are decoded for straight from the transposed bytes, in its own
 // element type: a byte field in 8 or 16 bits, the angle in 16, a signed field in signed 16.
 struct DirectOutput {
-    SampleChannel* Channel;
-    RecordField Field;
-    bool Wide;        // 16-bit elements
-    void* To;         // where its samples are staged
+    SampleChannel* Channel = nullptr;
+    bool Wide = false;   // 16-bit elements
+    void* To = nullptr;  // where its samples are staged
 };
+using DirectOutputs = std::array<DirectOutput, kOutputCount>;
 
-// The channels of a record as direct outputs; false when one of them is stored in another
-// element type (widened), which only the columns path writes.
-bool directOutputs(TLogChannels& ch, DirectOutput (&outs)[std::size(logfile::kFields) + 1])
+// The channels of a record as direct outputs, in the order of kOutputFields; false when one of
+// them is stored in another element type (widened), which only the columns path writes.
+bool directOutputs(TLogChannels& ch, DirectOutputs& outs)
 {
     using E = SampleChannel::Element;
-    int n = 0;
-    const auto add = [&](SampleChannel& c, const RecordField& f) {
-        const E e = c.element();
-        const bool fits = f.Kind == FieldKind::Byte ? e == E::U8 || e == E::U16 || e == E::I16
-                                                    : e == (f.Kind == FieldKind::Angle ? E::U16 : E::I16);
-        outs[n++] = {&c, f, e != E::U8, nullptr};
-        return fits;
-    };
     bool all = true;
-    for (const RecordField& f : logfile::kFields) {
-        all = add(ch.Log[f.Channel], f) && all;
-        if (f.Kind == FieldKind::Angle)
-            all = add(ch.Live[kAngleLiveChannel], f) && all;
+    for (std::size_t o = 0; o < kOutputCount; ++o) {
+        const RecordField& f = kOutputFields[o];
+        const bool live = f.Kind == FieldKind::Angle && o > 0 && kOutputFields[o - 1].Kind == FieldKind::Angle;
+        SampleChannel& c = live ? ch.Live[kAngleLiveChannel] : ch.Log[f.Channel];
+        const E e = c.element();
+        all = all && (f.Kind == FieldKind::Byte ? e == E::U8 || e == E::U16 || e == E::I16
+                                                : e == (f.Kind == FieldKind::Angle ? E::U16 : E::I16));
+        outs[o] = {&c, e != E::U8, nullptr};
     }
     return all;
 }
@@ -252,46 +264,48 @@ void put(void* to, qsizetype i, __m128i v)
     _mm_store_si128(static_cast<__m128i*>(to) + i, v);
 }
 
-// Decodes `count` records (a multiple of 16) into the outputs' staging, 16-byte aligned.
-void decodeGroups(const uchar* in, qsizetype count, const DirectOutput* outs, int n)
+// Stores output O's values of group g from the group's byte columns r.
+template <std::size_t O>
+void decodeOutput(const __m128i r[16], const DirectOutput& out, qsizetype g)
 {
+    constexpr RecordField f = kOutputFields[O];
     const __m128i zero = _mm_setzero_si128();
+    const __m128i a = r[f.Offset];
+    __m128i lo, hi;
+    if constexpr (f.Kind == FieldKind::Byte) {
+        if (!out.Wide) {
+            put(out.To, g, a);
+            return;
+        }
+        lo = _mm_unpacklo_epi8(a, zero);
+        hi = _mm_unpackhi_epi8(a, zero);
+    } else if constexpr (f.Kind == FieldKind::Angle) {
+        // Big-endian: the first byte is the high one.
+        const __m128i b = r[f.Offset + 1];
+        lo = _mm_unpacklo_epi8(b, a);
+        hi = _mm_unpackhi_epi8(b, a);
+    } else {
+        // -m is (m ^ mask) - mask with the mask all ones where the sign byte is not 0.
+        const __m128i negative = _mm_xor_si128(_mm_cmpeq_epi8(r[f.Offset + 1], zero), _mm_set1_epi8(-1));
+        const __m128i maskLo = _mm_unpacklo_epi8(negative, negative);
+        const __m128i maskHi = _mm_unpackhi_epi8(negative, negative);
+        lo = _mm_sub_epi16(_mm_xor_si128(_mm_unpacklo_epi8(a, zero), maskLo), maskLo);
+        hi = _mm_sub_epi16(_mm_xor_si128(_mm_unpackhi_epi8(a, zero), maskHi), maskHi);
+    }
+    put(out.To, 2 * g, lo);
+    put(out.To, 2 * g + 1, hi);
+}
+
+// Decodes `count` records (a multiple of 16) into the outputs' staging, 16-byte aligned; each
+// output's kind is known when compiling, so a group takes no branch per output.
+void decodeGroups(const uchar* in, qsizetype count, const DirectOutputs& outs)
+{
     for (qsizetype g = 0; g < count / kGroup; ++g) {
         __m128i r[16];
         loadGroup(in + g * kGroup * kRecordSize, r);
-        for (int o = 0; o < n; ++o) {
-            const DirectOutput& out = outs[o];
-            const __m128i a = r[out.Field.Offset];
-            __m128i lo, hi;
-            switch (out.Field.Kind) {
-            case FieldKind::Byte:
-                if (!out.Wide) {
-                    put(out.To, g, a);
-                    continue;
-                }
-                lo = _mm_unpacklo_epi8(a, zero);
-                hi = _mm_unpackhi_epi8(a, zero);
-                break;
-            case FieldKind::Angle: {
-                // Big-endian: the first byte is the high one.
-                const __m128i b = r[out.Field.Offset + 1];
-                lo = _mm_unpacklo_epi8(b, a);
-                hi = _mm_unpackhi_epi8(b, a);
-                break;
-            }
-            case FieldKind::Signed: {
-                // -m is (m ^ mask) - mask with the mask all ones where the sign byte is not 0.
-                const __m128i negative = _mm_xor_si128(_mm_cmpeq_epi8(r[out.Field.Offset + 1], zero), _mm_set1_epi8(-1));
-                const __m128i maskLo = _mm_unpacklo_epi8(negative, negative);
-                const __m128i maskHi = _mm_unpackhi_epi8(negative, negative);
-                lo = _mm_sub_epi16(_mm_xor_si128(_mm_unpacklo_epi8(a, zero), maskLo), maskLo);
-                hi = _mm_sub_epi16(_mm_xor_si128(_mm_unpackhi_epi8(a, zero), maskHi), maskHi);
-                break;
-            }
-            }
-            put(out.To, 2 * g, lo);
-            put(out.To, 2 * g + 1, hi);
-        }
+        [&]<std::size_t... O>(std::index_sequence<O...>) {
+            (decodeOutput<O>(r, outs[O], g), ...);
+        }(std::make_index_sequence<kOutputCount>());
     }
 }
 
@@ -313,17 +327,16 @@ void copyOut(void* to, const void* from, qsizetype bytes)
 // time into 8- or 16-bit samples and copied to the channels; returns how many.
 qint64 appendDirect(TLogChannels& ch, const uchar* in, qint64 count)
 {
-    DirectOutput outs[std::size(logfile::kFields) + 1];
-    constexpr int n = int(std::size(outs));
+    DirectOutputs outs;
     if (!directOutputs(ch, outs))
         return 0;
-    alignas(64) quint16 staged[n][kTile];
-    for (int o = 0; o < n; ++o)
+    alignas(64) quint16 staged[kOutputCount][kTile];
+    for (std::size_t o = 0; o < kOutputCount; ++o)
         outs[o].To = staged[o];
     qint64 done = 0;
     for (; count - done >= kGroup;) {
         const qsizetype run = std::min<qint64>(kTile, (count - done) / kGroup * kGroup);
-        decodeGroups(in + done * kRecordSize, run, outs, n);
+        decodeGroups(in + done * kRecordSize, run, outs);
         for (const DirectOutput& out : outs) {
             const auto* from = static_cast<const uchar*>(out.To);
             out.Channel->appendBlock(run, [&](auto* to, qsizetype m) {
