@@ -75,9 +75,47 @@ bool holds(SampleChannel::Element e, FieldKind kind)
     return false;
 }
 
+// Calls f with the kind as a compile-time constant, so a loop over one field's values carries
+// no switch.
+template <class F>
+void withKind(FieldKind kind, F&& f)
+{
+    switch (kind) {
+    case FieldKind::Byte:
+        return f(std::integral_constant<FieldKind, FieldKind::Byte>{});
+    case FieldKind::Angle:
+        return f(std::integral_constant<FieldKind, FieldKind::Angle>{});
+    case FieldKind::Signed:
+        return f(std::integral_constant<FieldKind, FieldKind::Signed>{});
+    }
+}
+
+// The field a record is written from: the angle comes from its live channel.
 const SampleChannel& fieldChannel(const TLogChannels& ch, const RecordField& f)
 {
     return f.Kind == FieldKind::Angle ? ch.Live[kAngleLiveChannel] : ch.Log[f.Channel];
+}
+
+// Where decoded records go: each field into its log channel, the angle also into live channel 1.
+struct Output {
+    RecordField Field;
+    bool Live;  // the angle's copy in the live channel
+};
+constexpr std::size_t kOutputCount = std::size(logfile::kFields) + 1;
+constexpr auto kOutputs = [] {
+    std::array<Output, kOutputCount> out{};
+    std::size_t n = 0;
+    for (const RecordField& f : logfile::kFields) {
+        out[n++] = {f, false};
+        if (f.Kind == FieldKind::Angle)
+            out[n++] = {f, true};
+    }
+    return out;
+}();
+
+SampleChannel& outputChannel(TLogChannels& ch, const Output& o)
+{
+    return o.Live ? ch.Live[kAngleLiveChannel] : ch.Log[o.Field.Channel];
 }
 
 // Appends the field's values of `n` decoded records to `to`; zeros when `columns` is null (a
@@ -91,23 +129,14 @@ void appendField(SampleChannel& to, const RecordField& f, const Columns* columns
     }
     const uchar* a = (*columns)[f.Offset];
     const uchar* b = (*columns)[f.Kind == FieldKind::Byte ? f.Offset : f.Offset + 1];
-    to.appendBlock(n, [&](auto* out, qsizetype run) {
-        using T = std::remove_pointer_t<decltype(out)>;
-        switch (f.Kind) {
-        case FieldKind::Byte:
-            std::copy_n(a, run, out);
-            break;
-        case FieldKind::Angle:
+    withKind(f.Kind, [&](auto kind) {
+        to.appendBlock(n, [&](auto* out, qsizetype run) {
+            using T = std::remove_pointer_t<decltype(out)>;
             for (qsizetype i = 0; i < run; ++i)
-                out[i] = static_cast<T>((a[i] << 8) | b[i]);
-            break;
-        case FieldKind::Signed:
-            for (qsizetype i = 0; i < run; ++i)
-                out[i] = static_cast<T>(b[i] ? -qint32(a[i]) : qint32(a[i]));
-            break;
-        }
-        a += run;
-        b += run;
+                out[i] = static_cast<T>(logfile::fieldValue(kind, a[i], b[i]));
+            a += run;
+            b += run;
+        });
     });
 }
 
@@ -116,28 +145,16 @@ void encodeField(const SampleChannel& from, const RecordField& f, qsizetype firs
 {
     uchar* a = columns[f.Offset];
     uchar* b = columns[f.Kind == FieldKind::Byte ? f.Offset : f.Offset + 1];
-    from.forEachRun(first, n, [&](const auto* in, qsizetype run) {
-        switch (f.Kind) {
-        case FieldKind::Byte:
-            for (qsizetype i = 0; i < run; ++i)
-                a[i] = uchar(in[i]);
-            break;
-        case FieldKind::Angle:
+    withKind(f.Kind, [&](auto kind) {
+        from.forEachRun(first, n, [&](const auto* in, qsizetype run) {
             for (qsizetype i = 0; i < run; ++i) {
-                a[i] = uchar(qint32(in[i]) >> 8);
-                b[i] = uchar(in[i]);
+                a[i] = logfile::fieldFirstByte(kind, in[i]);
+                if constexpr (decltype(kind)::value != FieldKind::Byte)
+                    b[i] = logfile::fieldSecondByte(kind, in[i]);
             }
-            break;
-        case FieldKind::Signed:
-            for (qsizetype i = 0; i < run; ++i) {
-                const qint32 v = in[i];
-                a[i] = uchar(v < 0 ? -qint64(v) : v);
-                b[i] = v < 0 ? 0x80 : 0;
-            }
-            break;
-        }
-        a += run;
-        b += run;
+            a += run;
+            b += run;
+        });
     });
 }
 
@@ -208,30 +225,14 @@ void appendThroughColumns(TLogChannels& ch, const uchar* in, qint64 count, int r
     for (qint64 done = 0; done < count; done += kTile) {
         const qsizetype n = qsizetype(std::min<qint64>(kTile, count - done));
         toColumns(in + done * recordSize, n, recordSize, &columns[0][0], kTile);
-        for (const RecordField& f : logfile::kFields) {
-            const Columns* carried = recordSize == kRecordSize || f.InOldRecords ? &columns : nullptr;
-            appendField(ch.Log[f.Channel], f, carried, n);
-            if (f.Kind == FieldKind::Angle)
-                appendField(ch.Live[kAngleLiveChannel], f, carried, n);
+        for (const Output& o : kOutputs) {
+            const Columns* carried = recordSize == kRecordSize || o.Field.InOldRecords ? &columns : nullptr;
+            appendField(outputChannel(ch, o), o.Field, carried, n);
         }
     }
 }
 
 #if defined(__SSE2__)
-// The fields of a record in the order they are decoded, the angle twice: into its log channel,
-// then into its live channel.
-constexpr std::size_t kOutputCount = std::size(logfile::kFields) + 1;
-constexpr auto kOutputFields = [] {
-    std::array<RecordField, kOutputCount> out{};
-    std::size_t n = 0;
-    for (const RecordField& f : logfile::kFields) {
-        out[n++] = f;
-        if (f.Kind == FieldKind::Angle)
-            out[n++] = f;
-    }
-    return out;
-}();
-
 // A channel that 15-byte records are decoded for straight from the transposed bytes, in its own
 // element type: a byte field in 8 or 16 bits, the angle in 16, a signed field in signed 16.
 struct DirectOutput {
@@ -241,19 +242,16 @@ struct DirectOutput {
 };
 using DirectOutputs = std::array<DirectOutput, kOutputCount>;
 
-// The channels of a record as direct outputs, in the order of kOutputFields; false when one of
-// them is stored in another element type (widened), which only the columns path writes.
+// The channels of a record as direct outputs, in the order of kOutputs; false when one of them
+// is stored in 32 bits (widened), which only the columns path writes.
 bool directOutputs(TLogChannels& ch, DirectOutputs& outs)
 {
     using E = SampleChannel::Element;
     bool all = true;
     for (std::size_t o = 0; o < kOutputCount; ++o) {
-        const RecordField& f = kOutputFields[o];
-        const bool live = f.Kind == FieldKind::Angle && o > 0 && kOutputFields[o - 1].Kind == FieldKind::Angle;
-        SampleChannel& c = live ? ch.Live[kAngleLiveChannel] : ch.Log[f.Channel];
+        SampleChannel& c = outputChannel(ch, kOutputs[o]);
         const E e = c.element();
-        all = all && (f.Kind == FieldKind::Byte ? e == E::U8 || e == E::U16 || e == E::I16
-                                                : e == (f.Kind == FieldKind::Angle ? E::U16 : E::I16));
+        all = all && e != E::I32 && holds(e, kOutputs[o].Field.Kind);
         outs[o] = {&c, e != E::U8, nullptr};
     }
     return all;
@@ -268,7 +266,7 @@ void put(void* to, qsizetype i, __m128i v)
 template <std::size_t O>
 void decodeOutput(const __m128i r[16], const DirectOutput& out, qsizetype g)
 {
-    constexpr RecordField f = kOutputFields[O];
+    constexpr RecordField f = kOutputs[O].Field;
     const __m128i zero = _mm_setzero_si128();
     const __m128i a = r[f.Offset];
     __m128i lo, hi;

@@ -60,8 +60,7 @@ quint8 LiveFrameCrc8(const quint8* data, std::size_t count)
 
 bool LiveFrameCrcMatches(const quint8* frame)
 {
-    // With the length known here the loop unrolls completely.
-    return crcBlock(kCrcInit, frame, kBlock) == frame[kLiveFrameSize - 1];
+    return LiveFrameCrcRun(frame, 1) == 1;
 }
 
 qsizetype LiveFrameCrcRun(const quint8* frames, qsizetype count)

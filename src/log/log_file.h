@@ -53,34 +53,48 @@ inline constexpr RecordField kFields[] = {
     {9, 11, FieldKind::Byte, false},   {12, 12, FieldKind::Byte, false}, {13, 13, FieldKind::Signed, false},
 };
 
-inline qint32 readField(const uchar* record, int offset, FieldKind kind)
+// A field's value from its first byte `a` and, for the angle and signed fields, its second `b`.
+constexpr qint32 fieldValue(FieldKind kind, uchar a, uchar b)
 {
     switch (kind) {
     case FieldKind::Byte:
-        return record[offset];
+        return a;
     case FieldKind::Angle:
-        return (qint32(record[offset]) << 8) | record[offset + 1];
+        return (qint32(a) << 8) | b;
     case FieldKind::Signed:
-        return record[offset + 1] ? -qint32(record[offset]) : qint32(record[offset]);
+        return b ? -qint32(a) : qint32(a);
     }
     return 0;
 }
 
-inline void writeField(qint32 v, uchar* record, int offset, FieldKind kind)
+// The first byte of a field holding `v`, and the second of the angle and signed fields.
+constexpr uchar fieldFirstByte(FieldKind kind, qint32 v)
 {
     switch (kind) {
     case FieldKind::Byte:
-        record[offset] = uchar(v);
         break;
     case FieldKind::Angle:
-        record[offset] = uchar(v >> 8);
-        record[offset + 1] = uchar(v);
-        break;
+        return uchar(v >> 8);
     case FieldKind::Signed:
-        record[offset] = uchar(v < 0 ? -qint64(v) : v);
-        record[offset + 1] = v < 0 ? 0x80 : 0;
-        break;
+        return uchar(v < 0 ? -qint64(v) : v);
     }
+    return uchar(v);
+}
+constexpr uchar fieldSecondByte(FieldKind kind, qint32 v)
+{
+    return kind == FieldKind::Angle ? uchar(v) : v < 0 ? 0x80 : 0;
+}
+
+inline qint32 readField(const uchar* record, int offset, FieldKind kind)
+{
+    return fieldValue(kind, record[offset], kind == FieldKind::Byte ? 0 : record[offset + 1]);
+}
+
+inline void writeField(qint32 v, uchar* record, int offset, FieldKind kind)
+{
+    record[offset] = fieldFirstByte(kind, v);
+    if (kind != FieldKind::Byte)
+        record[offset + 1] = fieldSecondByte(kind, v);
 }
 
 // One 15-byte record; the angle field takes LogRecord::Angle.

@@ -26,7 +26,6 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <mutex>
 #include <vector>
 
