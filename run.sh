@@ -94,7 +94,9 @@ case "$cmd" in
     run_fuzzers "${2:-60}" ;;
   bench)
     install_missing; build bench
-    for b in build/bench/bench/bench_*; do [ -x "$b" ] && "$b"; done ;;
+    for b in build/bench/bench/bench_*; do
+      if [ -f "$b" ] && [ -x "$b" ]; then "$b"; fi
+    done ;;
   sim)
     install_missing; build default
     exec build/default/sim/converter-sim "${2:?usage: ./run.sh sim SOCKET_PATH}" ;;

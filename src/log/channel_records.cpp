@@ -19,7 +19,10 @@ using logfile::RecordField;
 // Records encoded or decoded at a time: their byte columns stay in the second-level cache, and
 // each channel is read or written in runs long enough for the prefetcher.
 constexpr qsizetype kTile = 4096;
-using Columns = uchar[kRecordSize][kTile];
+// Columns lie a cache line more than a tile apart: at exactly 4 KiB apart, the fifteen columns a
+// transposition reads or writes at once would all fall in one set of the first-level cache.
+constexpr qsizetype kColumnStride = kTile + 64;
+using Columns = uchar[kRecordSize][kColumnStride];
 
 #if defined(__SSE2__)
 constexpr qsizetype kGroup = 16;
@@ -34,18 +37,35 @@ void store(uchar* p, __m128i v)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
-// Transposes 16 rows of 16 bytes. Each round interleaves row i with row i + 8, which rotates
-// the eight bits of a byte's (row, column) index by one; four rounds swap row and column.
+// Rows 8h .. 8h + 7 of the transposition of 16 rows of 16 bytes, row(k) giving row k. The first
+// round interleaves row i with row i + 8, which sorts columns 8h .. 8h + 7 into eight rows of
+// their own; three rounds among those, row i with row i + 4, finish them. Each round rotates the
+// bits of a byte's (row, column) index by one, so four swap row and column. The two halves are
+// independent, which keeps each within the processor's registers.
+template <int H, class Row>
+void transposeHalf(Row row, __m128i out[8])
+{
+    for (int i = 0; i < 8; ++i)
+        out[i] = H == 0 ? _mm_unpacklo_epi8(row(i), row(i + 8)) : _mm_unpackhi_epi8(row(i), row(i + 8));
+    for (int round = 0; round < 3; ++round) {
+        __m128i t[8];
+        for (int i = 0; i < 4; ++i) {
+            t[2 * i] = _mm_unpacklo_epi8(out[i], out[i + 4]);
+            t[2 * i + 1] = _mm_unpackhi_epi8(out[i], out[i + 4]);
+        }
+        std::copy_n(t, 8, out);
+    }
+}
+
+// Transposes 16 rows of 16 bytes.
 void transpose16(__m128i r[16])
 {
-    for (int round = 0; round < 4; ++round) {
-        __m128i t[16];
-        for (int i = 0; i < 8; ++i) {
-            t[2 * i] = _mm_unpacklo_epi8(r[i], r[i + 8]);
-            t[2 * i + 1] = _mm_unpackhi_epi8(r[i], r[i + 8]);
-        }
-        std::copy_n(t, 16, r);
-    }
+    const auto row = [r](int k) { return r[k]; };
+    __m128i lo[8], hi[8];
+    transposeHalf<0>(row, lo);
+    transposeHalf<1>(row, hi);
+    std::copy_n(lo, 8, r);
+    std::copy_n(hi, 8, r + 8);
 }
 
 // The 16 records of 15 bytes at p as byte columns: r[k] holds byte k of each record.
@@ -57,6 +77,25 @@ void loadGroup(const uchar* p, __m128i r[16])
     // shift, so nothing past the group is read.
     r[15] = _mm_srli_si128(load(p + 15 * kRecordSize - 1), 1);
     transpose16(r);
+}
+
+// Stores 16 records of 15 bytes at p from their byte columns, row(k) giving column k (k < 15).
+// Each transposed row's sixteenth byte is the next record's first, written again by the next
+// row; the last row goes through a copy so nothing past the group is written.
+template <class Row>
+void storeGroup(Row row, uchar* p)
+{
+    const auto rows = [&](int k) { return k < kRecordSize ? row(k) : _mm_setzero_si128(); };
+    __m128i r[8];
+    transposeHalf<0>(rows, r);
+    for (int k = 0; k < 8; ++k)
+        store(p + k * kRecordSize, r[k]);
+    transposeHalf<1>(rows, r);
+    for (int k = 0; k < 7; ++k)
+        store(p + (8 + k) * kRecordSize, r[k]);
+    alignas(16) uchar last[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), r[7]);
+    std::memcpy(p + 15 * kRecordSize, last, kRecordSize);
 }
 #endif
 
@@ -183,21 +222,8 @@ void fromColumns(const uchar* columns, qsizetype stride, qsizetype count, uchar*
 {
     qsizetype i = 0;
 #if defined(__SSE2__)
-    for (; i + kGroup <= count; i += kGroup) {
-        __m128i r[16];
-        for (int k = 0; k < kRecordSize; ++k)
-            r[k] = load(columns + k * stride + i);
-        r[15] = _mm_setzero_si128();
-        transpose16(r);
-        // Each row's sixteenth byte is the next record's first, written again by the next row;
-        // the last row's fifteen bytes go through a copy so nothing past the group is written.
-        uchar* p = records + i * kRecordSize;
-        for (int k = 0; k < 15; ++k)
-            store(p + k * kRecordSize, r[k]);
-        alignas(16) uchar last[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(last), r[15]);
-        std::memcpy(p + 15 * kRecordSize, last, kRecordSize);
-    }
+    for (; i + kGroup <= count; i += kGroup)
+        storeGroup([&](int k) { return load(columns + k * stride + i); }, records + i * kRecordSize);
 #endif
     for (; i < count; ++i) {
         for (int k = 0; k < kRecordSize; ++k)
@@ -205,18 +231,19 @@ void fromColumns(const uchar* columns, qsizetype stride, qsizetype count, uchar*
     }
 }
 
-void writeRecords(const TLogChannels& ch, qint64 first, qint64 count, uchar* out)
+namespace {
+
+// Encodes samples first .. first + count - 1 through byte columns, a tile at a time.
+void writeThroughColumns(const TLogChannels& ch, qint64 first, qint64 count, uchar* out)
 {
     alignas(16) Columns columns;
     for (qint64 done = 0; done < count; done += kTile) {
         const qsizetype n = qsizetype(std::min<qint64>(kTile, count - done));
         for (const RecordField& f : logfile::kFields)
             encodeField(fieldChannel(ch, f), f, qsizetype(first + done), n, columns);
-        fromColumns(&columns[0][0], kTile, n, out + done * kRecordSize);
+        fromColumns(&columns[0][0], kColumnStride, n, out + done * kRecordSize);
     }
 }
-
-namespace {
 
 // Appends `count` records through byte columns, a tile at a time.
 void appendThroughColumns(TLogChannels& ch, const uchar* in, qint64 count, int recordSize)
@@ -224,7 +251,7 @@ void appendThroughColumns(TLogChannels& ch, const uchar* in, qint64 count, int r
     alignas(16) Columns columns;
     for (qint64 done = 0; done < count; done += kTile) {
         const qsizetype n = qsizetype(std::min<qint64>(kTile, count - done));
-        toColumns(in + done * recordSize, n, recordSize, &columns[0][0], kTile);
+        toColumns(in + done * recordSize, n, recordSize, &columns[0][0], kColumnStride);
         for (const Output& o : kOutputs) {
             const Columns* carried = recordSize == kRecordSize || o.Field.InOldRecords ? &columns : nullptr;
             appendField(outputChannel(ch, o), o.Field, carried, n);
@@ -321,6 +348,105 @@ void copyOut(void* to, const void* from, qsizetype bytes)
         _mm_stream_si128(out + i, _mm_load_si128(in + i));
 }
 
+// A field that records are encoded from straight out of its channel: 8-bit samples for a byte
+// field, else 16-bit ones (signed for a signed field).
+struct DirectInput {
+    const SampleChannel* Channel = nullptr;
+    bool Wide = false;  // 16-bit samples
+    const void* From = nullptr;
+};
+constexpr std::size_t kFieldCount = std::size(logfile::kFields);
+using DirectInputs = std::array<DirectInput, kFieldCount>;
+
+// The fields' channels as direct inputs, in the order of kFields; false when one of them is
+// stored in a way only the columns path reads.
+bool directInputs(const TLogChannels& ch, DirectInputs& ins)
+{
+    using E = SampleChannel::Element;
+    bool all = true;
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+        const RecordField& f = logfile::kFields[i];
+        const SampleChannel& c = fieldChannel(ch, f);
+        const E e = c.element();
+        all = all && e != E::I32 && (f.Kind == FieldKind::Byte || e != E::U8) && (f.Kind != FieldKind::Signed || e == E::I16);
+        ins[i] = {&c, e != E::U8, nullptr};
+    }
+    return all;
+}
+
+// The low bytes of sixteen 16-bit values.
+__m128i lowBytes(__m128i lo, __m128i hi)
+{
+    const __m128i mask = _mm_set1_epi16(0xff);
+    return _mm_packus_epi16(_mm_and_si128(lo, mask), _mm_and_si128(hi, mask));
+}
+
+// Puts field F's bytes of the 16 samples from sample i of its input into the group's columns.
+template <std::size_t F>
+void encodeInput(const DirectInput& in, qsizetype i, __m128i columns[16])
+{
+    constexpr RecordField f = logfile::kFields[F];
+    if constexpr (f.Kind == FieldKind::Byte) {
+        if (!in.Wide) {
+            columns[f.Offset] = load(static_cast<const uchar*>(in.From) + i);
+            return;
+        }
+    }
+    const auto* from = static_cast<const quint16*>(in.From) + i;
+    const __m128i lo = load(reinterpret_cast<const uchar*>(from));
+    const __m128i hi = load(reinterpret_cast<const uchar*>(from + 8));
+    if constexpr (f.Kind == FieldKind::Byte) {
+        columns[f.Offset] = lowBytes(lo, hi);
+    } else if constexpr (f.Kind == FieldKind::Angle) {
+        columns[f.Offset] = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+        columns[f.Offset + 1] = lowBytes(lo, hi);
+    } else {
+        // |m| is (m ^ sign) - sign with the sign all ones for a negative m; the low byte of
+        // |-32768| is 0, as for 32 bits.
+        const __m128i signLo = _mm_srai_epi16(lo, 15);
+        const __m128i signHi = _mm_srai_epi16(hi, 15);
+        columns[f.Offset] = lowBytes(_mm_sub_epi16(_mm_xor_si128(lo, signLo), signLo),
+                                     _mm_sub_epi16(_mm_xor_si128(hi, signHi), signHi));
+        columns[f.Offset + 1] = _mm_and_si128(_mm_packs_epi16(signLo, signHi), _mm_set1_epi8(char(0x80)));
+    }
+}
+
+// Encodes `count` records (a multiple of 16) from the inputs' samples; each field's kind is
+// known when compiling, so a group takes no branch per field.
+void encodeGroups(const DirectInputs& ins, qsizetype count, uchar* out)
+{
+    for (qsizetype i = 0; i < count; i += kGroup) {
+        alignas(16) __m128i columns[16];
+        [&]<std::size_t... F>(std::index_sequence<F...>) {
+            (encodeInput<F>(ins[F], i, columns), ...);
+        }(std::make_index_sequence<kFieldCount>());
+        storeGroup([&](int k) { return columns[k]; }, out + i * kRecordSize);
+    }
+}
+
+// Encodes samples first .. first + count - 1 straight from the channels, all but a chunk's last
+// few samples short of a group, which go through the columns; false when a channel is stored
+// in a way only the columns path reads.
+bool writeDirect(const TLogChannels& ch, qint64 first, qint64 count, uchar* out)
+{
+    DirectInputs ins;
+    if (!directInputs(ch, ins))
+        return false;
+    constexpr qsizetype kChunk = SampleChannel::kChunkSize;
+    for (qint64 done = 0; done < count;) {
+        const qsizetype at = qsizetype(first + done);
+        // Every channel's chunks start at the same samples, so the run is one chunk's part.
+        const qsizetype run = qsizetype(std::min<qint64>(kChunk - at % kChunk, count - done));
+        const qsizetype groups = run / kGroup * kGroup;
+        for (DirectInput& in : ins)
+            in.Channel->forEachRun(at, run, [&](const auto* from, qsizetype) { in.From = from; });
+        encodeGroups(ins, groups, out + done * kRecordSize);
+        writeThroughColumns(ch, at + groups, run - groups, out + (done + groups) * kRecordSize);
+        done += run;
+    }
+    return true;
+}
+
 // Appends as many of `count` 15-byte records as come in whole groups of 16, decoded a tile at a
 // time into 8- or 16-bit samples and copied to the channels; returns how many.
 qint64 appendDirect(TLogChannels& ch, const uchar* in, qint64 count)
@@ -328,7 +454,8 @@ qint64 appendDirect(TLogChannels& ch, const uchar* in, qint64 count)
     DirectOutputs outs;
     if (!directOutputs(ch, outs))
         return 0;
-    alignas(64) quint16 staged[kOutputCount][kTile];
+    // A cache line between outputs, as between columns.
+    alignas(64) quint16 staged[kOutputCount][kTile + 32];
     for (std::size_t o = 0; o < kOutputCount; ++o)
         outs[o].To = staged[o];
     qint64 done = 0;
@@ -352,6 +479,15 @@ qint64 appendDirect(TLogChannels& ch, const uchar* in, qint64 count)
 #endif
 
 }  // namespace
+
+void writeRecords(const TLogChannels& ch, qint64 first, qint64 count, uchar* out)
+{
+#if defined(__SSE2__)
+    if (writeDirect(ch, first, count, out))
+        return;
+#endif
+    writeThroughColumns(ch, first, count, out);
+}
 
 void appendRecords(TLogChannels& ch, const uchar* in, qint64 count, int recordSize)
 {

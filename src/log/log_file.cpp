@@ -16,9 +16,11 @@ namespace {
 constexpr char kMarker[5] = {'T', 'o', 'V', 'i', 'X'};
 constexpr int kMarkerAt = 2;
 constexpr int kFormatAt = 10;
-// Records handled per write or read: large enough to make system calls rare, small enough
-// that the buffer stays in cache.
+// Records handled per read: large enough to make system calls rare, small enough that the
+// buffer stays in cache.
 constexpr qint64 kBlockRecords = 16384;
+// Records per write (with the header, the first write's), 960 KiB.
+constexpr qint64 kWriteRecords = 65536;
 
 }  // namespace
 
@@ -60,17 +62,24 @@ QString writeLogFile(const QString& path, qint32 tpsClosedCount, qint32 tpsOpenC
         file.cancelWriting();
         return QStringLiteral("Can't write the log file: %1").arg(file.errorString());
     };
-    std::vector<uchar> buffer(std::max<qint64>(kHeaderSize, std::min(count, kBlockRecords) * kRecordSize));
+    // The header takes one record's place, so every write but the last is kWriteRecords records
+    // long and starts at a multiple of 64 KiB of the file: the page cache then keeps the file in
+    // large pieces, which it copies in and writes out faster than many small ones.
+    static_assert(kHeaderSize == kRecordSize && kWriteRecords % 65536 == 0);
+    std::vector<uchar> buffer(std::min(count + 1, kWriteRecords) * kRecordSize);
     encodeHeader(tpsClosedCount, tpsOpenCount, buffer.data());
-    if (file.write(reinterpret_cast<const char*>(buffer.data()), kHeaderSize) != kHeaderSize)
-        return writeFailed();
-    for (qint64 first = 0; first < count; first += kBlockRecords) {
-        const qint64 n = std::min(kBlockRecords, count - first);
-        encode(first, n, buffer.data());
-        const qint64 bytes = n * kRecordSize;
+    qint64 first = 0;
+    qint64 slot = 1;  // the header's
+    do {
+        const qint64 n = std::min(kWriteRecords - slot, count - first);
+        if (n > 0)
+            encode(first, n, buffer.data() + slot * kRecordSize);
+        const qint64 bytes = (slot + n) * kRecordSize;
         if (file.write(reinterpret_cast<const char*>(buffer.data()), bytes) != bytes)
             return writeFailed();
-    }
+        first += n;
+        slot = 0;
+    } while (first < count);
     if (!file.flush())
         return writeFailed();
     if (!file.commit()) {

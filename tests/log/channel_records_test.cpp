@@ -85,4 +85,57 @@ TEST(ChannelRecords, BlocksDecodeAndEncodeAsSingleRecordsDo)
     }
 }
 
+// Channels holding any value their element type allows (a recording writes more than a loaded
+// log), or widened by a value past it, encode as encodeRecord encodes what they read back.
+TEST(ChannelRecords, AnyStoredValueEncodesAsASingleRecordDoes)
+{
+    using E = SampleChannel::Element;
+    const auto range = [](E e) -> std::pair<qint32, qint32> {
+        switch (e) {
+        case E::U8:
+            return {0, 255};
+        case E::U16:
+            return {0, 65535};
+        case E::I16:
+            return {-32768, 32767};
+        case E::I32:
+            break;
+        }
+        return {-100000, 100000};
+    };
+    // none widened; a signed channel, the angle's and a 16-bit byte channel widened
+    for (int widened : {-1, logSlot(7), 1, logSlot(6)}) {
+        SCOPED_TRACE(widened);
+        TLogChannels channels;
+        std::mt19937 gen(unsigned(widened + 2));
+        const qsizetype count = SampleChannel::kChunkSize + 100;
+        for (qsizetype i = 0; i < count; ++i) {
+            LogSample s{};
+            for (int slot = 0; slot < kSampleChannelCount; ++slot) {
+                const auto [lo, hi] = range(channels.slot(slot).element());
+                // the extremes first, then anything between
+                s[slot] = i == 0 ? lo : i == 1 ? hi : std::uniform_int_distribution<qint32>(lo, hi)(gen);
+            }
+            if (i == 2 && widened >= 0)
+                s[widened] = range(channels.slot(widened).element()).second + 1;
+            channels.appendSample(s);
+        }
+        ASSERT_EQ(widened >= 0, widened >= 0 && channels.slot(widened).element() == E::I32);
+
+        for (qsizetype first : {qsizetype(0), qsizetype(3)}) {
+            const qsizetype n = count - first;
+            std::vector<uchar> encoded(static_cast<std::size_t>(n * logfile::kRecordSize));
+            channelrecords::writeRecords(channels, first, n, encoded.data());
+            for (qsizetype i = 0; i < n; ++i) {
+                LogRecord r;
+                channelrecords::read(channels, first + i, r);
+                uchar one[logfile::kRecordSize];
+                logfile::encodeRecord(r, one);
+                ASSERT_TRUE(std::equal(one, one + logfile::kRecordSize, encoded.data() + i * logfile::kRecordSize))
+                    << "record " << first + i;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -127,7 +127,8 @@ TEST(LogFileWrite, CountsAreStoredAsTheirLowBytes)
 
 TEST(LogFileRoundTrip, SizeIsFifteenPlusFifteenPerSampleAndRecordsComeBackEqual)
 {
-    for (int n : {0, 1, 2, 16383, 16384, 16385, 40000}) {
+    // Around the read blocks of 16384 records and the writes of 65536 (the first with the header).
+    for (int n : {0, 1, 2, 16383, 16384, 16385, 40000, 65534, 65535, 65536, 131072}) {
         SCOPED_TRACE(n);
         std::vector<LogRecord> records;
         for (int i = 0; i < n; ++i)
