@@ -133,7 +133,7 @@ TEST_F(MessageHandlerTest, LiveValuesReachTheGauges)
 }
 
 // While the stream runs the OUT1 strip goes from filled to empty and back with the angle; its
-// voltage stays readable either way.
+// voltage stays readable either way, and neither the strip nor the chart below it moves.
 TEST_F(MessageHandlerTest, Out1StripTextStaysReadableWhileStreaming)
 {
     form->TableComp->TpsParams[3] = 245;
@@ -142,6 +142,7 @@ TEST_F(MessageHandlerTest, Out1StripTextStaysReadableWhileStreaming)
     ASSERT_TRUE(settle([&] { return panel->Out1_lbl->isVisible(); }));
     TLiveDataMessage m;
     m.LiveValues[3] = 512;
+    QRect strip, chart;
     for (qint32 angle : {100, 600, 100}) {
         SCOPED_TRACE(angle);
         m.LiveValues[1] = angle;
@@ -150,6 +151,12 @@ TEST_F(MessageHandlerTest, Out1StripTextStaysReadableWhileStreaming)
         QCoreApplication::processEvents();
         const QRect label(panel->Out1_lbl->mapTo(form.get(), QPoint(0, 0)), panel->Out1_lbl->size());
         EXPECT_GE(testsupport::textContrast(form.get(), label), 4.5);
+        if (strip.isNull()) {
+            strip = panel->Out1Rect->geometry();
+            chart = panel->TracksChart->geometry();
+        }
+        EXPECT_EQ(panel->Out1Rect->geometry(), strip);
+        EXPECT_EQ(panel->TracksChart->geometry(), chart);
     }
 }
 

@@ -39,7 +39,9 @@ QFrame* strip(const char* name, const char* fill, QWidget* parent)
 {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QLatin1String(name));
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; }").arg(QLatin1String(name), QLatin1String(fill)));
+    // The border is the one an empty strip draws, so filling or emptying it moves nothing.
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border: 2px solid %2; }")
+                             .arg(QLatin1String(name), QLatin1String(fill)));
     // The live display fills the strip in this colour or leaves it empty.
     frame->setProperty("fillColour", QColor(QLatin1String(fill)).rgba());
     return frame;
