@@ -293,6 +293,8 @@ void put(void* to, qsizetype i, __m128i v)
 template <std::size_t O>
 void decodeOutput(const __m128i r[16], const DirectOutput& out, qsizetype g)
 {
+    if constexpr (kOutputs[O].Live)
+        return;  // the angle's copy is staged once, with its log channel
     constexpr RecordField f = kOutputs[O].Field;
     const __m128i zero = _mm_setzero_si128();
     const __m128i a = r[f.Offset];
@@ -454,10 +456,11 @@ qint64 appendDirect(TLogChannels& ch, const uchar* in, qint64 count)
     DirectOutputs outs;
     if (!directOutputs(ch, outs))
         return 0;
-    // A cache line between outputs, as between columns.
+    // A cache line between outputs, as between columns; the angle's live copy comes from its log
+    // channel's samples, the output before it.
     alignas(64) quint16 staged[kOutputCount][kTile + 32];
     for (std::size_t o = 0; o < kOutputCount; ++o)
-        outs[o].To = staged[o];
+        outs[o].To = staged[kOutputs[o].Live ? o - 1 : o];
     qint64 done = 0;
     for (; count - done >= kGroup;) {
         const qsizetype run = std::min<qint64>(kTile, (count - done) / kGroup * kGroup);
