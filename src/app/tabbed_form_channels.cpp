@@ -2,6 +2,7 @@
 // tag 0 is the language, tags 1 to 6 the channels One, Two, AT, REF, O2, IAT.
 #include "app/form_widgets.h"
 #include "app/tabbed_form.h"
+#include "platform/widgets/label_box.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -76,13 +77,15 @@ void TTabbedForm::buildChannelButtons(QWidget* parent)
     OxMeter_rect->setHitTest(false);
     OxMeter_rect->resize(0, OxBase_rect->height());
     formui::keepParentHeight(OxMeter_rect);
+    // The reading stands at the right end; it changes at every tick of a stream, so its label
+    // stands in a box of its own, which takes the rest of the gauge.
     OxValue_lbl = new QLabel(OxBase_rect);
     OxValue_lbl->setObjectName(QStringLiteral("OxValue_lbl"));
     OxValue_lbl->setStyleSheet(QStringLiteral("color: white;"));
+    OxValue_lbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* gauge = new QHBoxLayout(OxBase_rect);
     gauge->setContentsMargins(8, 0, 8, 0);
-    gauge->addStretch(1);
-    gauge->addWidget(OxValue_lbl);
+    gauge->addWidget(new platform::LabelBox(OxValue_lbl, OxBase_rect), 1);
 }
 
 void TTabbedForm::Lang_txtClick(QObject* Sender)

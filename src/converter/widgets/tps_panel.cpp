@@ -2,6 +2,7 @@
 
 #include "converter/widgets/table.h"
 #include "platform/dialogs.h"
+#include "platform/widgets/label_box.h"
 #include "platform/widgets/shape.h"
 
 #include <QButtonGroup>
@@ -228,13 +229,14 @@ void TTpsPanel::addSelectors(QWidget* Parent, QBoxLayout* Layout, std::initializ
         Layout->addWidget(addSelector(spec.control, QString::fromUtf8(spec.caption), Parent));
 }
 
-// A strip: its live voltage on top, then the selectors of its output.
+// A strip: its live voltage on top, then the selectors of its output. The voltage changes at
+// every tick of a stream, so its label stands in a box of its own.
 QVBoxLayout* TTpsPanel::stripColumn(QFrame* Strip, QLabel*& Label, const char* LabelName)
 {
     auto* column = new QVBoxLayout(Strip);
     Label = new QLabel(QStringLiteral("0V"), Strip);
     Label->setObjectName(QLatin1String(LabelName));
-    column->addWidget(Label);
+    column->addWidget(new platform::LabelBox(Label, Strip));
     return column;
 }
 
