@@ -328,8 +328,15 @@ void decodeOutput(const __m128i r[16], const DirectOutput& out, qsizetype g)
 void decodeGroups(const uchar* in, qsizetype count, const DirectOutputs& outs)
 {
     for (qsizetype g = 0; g < count / kGroup; ++g) {
+        const uchar* group = in + g * kGroup * kRecordSize;
+        // The records a kilobyte ahead are asked for now, to the first-level cache only (they are
+        // read once): the processor's own prefetching stops at each 4 KiB page. A prefetch is
+        // only a hint and never faults, so it may reach past the records' end (hence the
+        // address computed as a number).
+        for (int line = 0; line < 4; ++line)
+            _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<quintptr>(group) + 1024 + 64 * line), _MM_HINT_NTA);
         __m128i r[16];
-        loadGroup(in + g * kGroup * kRecordSize, r);
+        loadGroup(group, r);
         [&]<std::size_t... O>(std::index_sequence<O...>) {
             (decodeOutput<O>(r, outs[O], g), ...);
         }(std::make_index_sequence<kOutputCount>());
