@@ -48,9 +48,9 @@ void lockParameterControls(TTabbedForm& form, bool locked)
 }
 
 // An output strip: solid in its colour with dark text, or without fill, outlined in its colour
-// with light text, so its texts stay readable on the dark page. Both have the same border, so
-// the strip and everything below it keep their places. The colour is kept for the next fill; the
-// strip is restyled only when its fill or colour changes, not at every tick.
+// with light text, so its texts stay readable on the dark page; both in the strip's frame style,
+// which keeps its size. The colour is kept for the next fill; the strip is restyled only when its
+// fill or colour changes, not at every tick.
 void setStripFill(QFrame* strip, bool solid, std::optional<quint32> colour)
 {
     const quint32 argb = colour ? *colour : strip->property("fillColour").toUInt();
@@ -63,13 +63,9 @@ void setStripFill(QFrame* strip, bool solid, std::optional<quint32> colour)
     const QColor c = QColor::fromRgba(argb);
     const QString rgba = QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
     const QString name = strip->objectName();
-    strip->setStyleSheet(
-        solid ? QStringLiteral("QFrame#%1 { background-color: %2; border: 2px solid %2; }"
-                               " #%1 QLabel, #%1 QRadioButton { color: black; }")
-                    .arg(name, rgba)
-              : QStringLiteral("QFrame#%1 { background-color: transparent; border: 2px solid %2; }"
-                               " #%1 QLabel, #%1 QRadioButton { color: #E6E6E6; }")
-                    .arg(name, rgba));
+    strip->setStyleSheet(TTpsPanel::StripFrameStyle(name, solid ? rgba : QStringLiteral("transparent"), rgba)
+                         + QStringLiteral(" #%1 QLabel, #%1 QRadioButton { color: %2; }")
+                               .arg(name, solid ? QStringLiteral("black") : QStringLiteral("#E6E6E6")));
 }
 
 void showLiveData(TTabbedForm& form, const TLiveDataMessage& m)

@@ -114,6 +114,13 @@ bool holds(SampleChannel::Element e, FieldKind kind)
     return false;
 }
 
+// The direct paths read and write the channel's elements in place: 8 or 16 bits wide, holding
+// every value of the field.
+bool direct(SampleChannel::Element e, FieldKind kind)
+{
+    return e != SampleChannel::Element::I32 && holds(e, kind);
+}
+
 // Calls f with the kind as a compile-time constant, so a loop over one field's values carries
 // no switch.
 template <class F>
@@ -270,7 +277,7 @@ struct DirectOutput {
 using DirectOutputs = std::array<DirectOutput, kOutputCount>;
 
 // The channels of a record as direct outputs, in the order of kOutputs; false when one of them
-// is stored in 32 bits (widened), which only the columns path writes.
+// is not direct (widened to 32 bits), which only the columns path writes.
 bool directOutputs(TLogChannels& ch, DirectOutputs& outs)
 {
     using E = SampleChannel::Element;
@@ -278,7 +285,7 @@ bool directOutputs(TLogChannels& ch, DirectOutputs& outs)
     for (std::size_t o = 0; o < kOutputCount; ++o) {
         SampleChannel& c = outputChannel(ch, kOutputs[o]);
         const E e = c.element();
-        all = all && e != E::I32 && holds(e, kOutputs[o].Field.Kind);
+        all = all && direct(e, kOutputs[o].Field.Kind);
         outs[o] = {&c, e != E::U8, nullptr};
     }
     return all;
@@ -367,8 +374,8 @@ struct DirectInput {
 constexpr std::size_t kFieldCount = std::size(logfile::kFields);
 using DirectInputs = std::array<DirectInput, kFieldCount>;
 
-// The fields' channels as direct inputs, in the order of kFields; false when one of them is
-// stored in a way only the columns path reads.
+// The fields' channels as direct inputs, in the order of kFields; false when one of them is not
+// direct, which only the columns path reads.
 bool directInputs(const TLogChannels& ch, DirectInputs& ins)
 {
     using E = SampleChannel::Element;
@@ -377,7 +384,7 @@ bool directInputs(const TLogChannels& ch, DirectInputs& ins)
         const RecordField& f = logfile::kFields[i];
         const SampleChannel& c = fieldChannel(ch, f);
         const E e = c.element();
-        all = all && e != E::I32 && (f.Kind == FieldKind::Byte || e != E::U8) && (f.Kind != FieldKind::Signed || e == E::I16);
+        all = all && direct(e, f.Kind);
         ins[i] = {&c, e != E::U8, nullptr};
     }
     return all;

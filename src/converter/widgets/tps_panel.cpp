@@ -40,9 +40,7 @@ QFrame* strip(const char* name, const char* fill, QWidget* parent)
 {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QLatin1String(name));
-    // The border is the one an empty strip draws, so filling or emptying it moves nothing.
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border: 2px solid %2; }")
-                             .arg(QLatin1String(name), QLatin1String(fill)));
+    frame->setStyleSheet(TTpsPanel::StripFrameStyle(QLatin1String(name), QLatin1String(fill), QLatin1String(fill)));
     // The live display fills the strip in this colour or leaves it empty.
     frame->setProperty("fillColour", QColor(QLatin1String(fill)).rgba());
     return frame;
@@ -314,6 +312,11 @@ void TTpsPanel::buildChart()
         *s.series = curve;
     }
     AngleSeries->setLayer(Tracks->liveLayer());
+}
+
+QString TTpsPanel::StripFrameStyle(const QString& Name, const QString& Background, const QString& Border)
+{
+    return QStringLiteral("QFrame#%1 { background-color: %2; border: 2px solid %3; }").arg(Name, Background, Border);
 }
 
 // The strip of the chart a live angle line at this angle covers, its pen and smoothing included.

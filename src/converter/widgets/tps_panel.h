@@ -41,6 +41,10 @@ public:
     void SetBusyIndicator(bool On);
     // The live angle line at this angle; the chart repaints only where the line was and is.
     void ShowLiveAngle(double Degrees);
+    // The style sheet of the output strip `Name`'s frame: `Background` (a colour, or
+    // "transparent" for an empty strip) within a 2 px border in `Border`. Filled or empty, the
+    // strip keeps its size, so nothing below it moves.
+    static QString StripFrameStyle(const QString& Name, const QString& Background, const QString& Border);
 
     // Step buttons (tag 1 up, 0 down) and their auto-repeat.
     void MinusBtnClick(QObject* Sender);
