@@ -282,14 +282,19 @@ void TTabbedForm::ButtonMinusClick(QObject*)
 void TTabbedForm::RadioButton1Change(QObject*)
 {
     const bool offset = RadioButton2->isChecked();
+    const double before = Corr_numbox->value();
     {
-        // The new range and decimals must not reach the change handler with a value between.
+        // The new range and decimals must not reach the change handler with a value between; the
+        // handler runs once below with the final value, also when Qt's own rounding or clamping
+        // to the new setup already gave that value silently.
         const QSignalBlocker quiet(Corr_numbox);
         Corr_numbox->setVisible(!offset);
         Corr_numbox->setDecimals(offset ? 1 : 0);
         Corr_numbox->setRange(offset ? -kOffsetLimit : -kValueLimit, offset ? kOffsetLimit : kValueLimit);
+        SetCorrectionValue(offset ? SettingBoxes[1]->value() : 0);
     }
-    SetCorrectionValue(offset ? SettingBoxes[1]->value() : 0);
+    if (Corr_numbox->value() != before)
+        Corr_numboxChange(Corr_numbox);
 }
 
 void TTabbedForm::Corr_numboxChange(QObject*)

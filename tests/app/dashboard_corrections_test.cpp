@@ -140,6 +140,45 @@ TEST_F(Corrections, SwitchingModesKeepsTheOffsetAndSendsNoValueBetween)
     EXPECT_EQ(sentSinceLastLook(), "fiuc" + bytes({100, 0}) + "fiub" + bytes({50}));
 }
 
+// A switch whose new decimals or range already give the box its final value still shows and sends
+// that value, once; a switch that leaves the value as it was runs nothing.
+TEST_F(Corrections, SwitchingModesShowsAndSendsTheValueTheNewSetupGives)
+{
+    QRadioButton* const buttons[] = {form->RadioButton1, form->RadioButton2, form->RadioButton3};
+    enum { Out, Offset, Min };
+    struct Case {
+        const char* name;
+        int from;
+        double offset;  // the angle offset box before the switch
+        double x;       // the correction box before the switch
+        int to;
+        double after;
+        const char* text;
+        QByteArray sent;
+    };
+    const Case cases[] = {
+        {"0.4 rounds to 0 in the value's decimals", Offset, 0.4, 0.4, Out, 0, "0%", "fiuc" + bytes({0x00, 0x00})},
+        {"100 clamps to the offset 12.5 itself", Out, 12.5, 100, Offset, 12.5, "6.25°", "fiub" + bytes({0x7D})},
+        {"-100 clamps to the offset -12.5 itself", Out, -12.5, -100, Offset, -12.5, "-6.25°",
+         "fiub" + bytes({0x83})},
+        {"0 stays 0", Offset, 0, 0, Out, 0, "0°", ""},
+        {"a value button to another sets 0", Out, 0, 3, Min, 0, "0%", ""},
+    };
+    QDoubleSpinBox* smoothTps = form->SettingBoxes[1];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        buttons[c.from]->setChecked(true);
+        smoothTps->setValue(c.offset);
+        form->SetCorrectionValue(c.x);
+        sentSinceLastLook();
+        buttons[c.to]->setChecked(true);
+        EXPECT_EQ(box()->value(), c.after);
+        EXPECT_EQ(text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(sentSinceLastLook(), c.sent);
+        EXPECT_EQ(smoothTps->value(), c.offset) << "the switch keeps the offset";
+    }
+}
+
 TEST_F(Corrections, DialStepsByHalvesInTheOffsetAndByOnesInTheValue)
 {
     QDial* dial = child<QDial>("Corr_dial");
