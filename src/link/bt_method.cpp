@@ -204,6 +204,12 @@ qint32 TBTMethod::ReceiveOnce(void* Data, qint32 Count, qint32 TimeoutMs)
     return static_cast<qint32>(got.size());
 }
 
+void TBTMethod::DropUndelivered()
+{
+    std::lock_guard lock(receiveMutex_);
+    consume(BtReceiveBuffer.size() - BtReceiveCursor);
+}
+
 QByteArray TBTMethod::Undelivered() const
 {
     std::lock_guard lock(receiveMutex_);

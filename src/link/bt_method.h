@@ -73,6 +73,8 @@ public:
     // One socket receive, bypassing the receive buffer: copies up to `Count` bytes, returns how
     // many came (the rest is dropped).
     qint32 ReceiveOnce(void* Data, qint32 Count, qint32 TimeoutMs);
+    // Marks every byte received and not yet delivered as delivered, without touching the socket.
+    void DropUndelivered();
     // Holds back other senders while one command's writes go out; Send takes it too.
     [[nodiscard]] std::unique_lock<std::recursive_mutex> LockSender();
 

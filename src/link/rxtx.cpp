@@ -68,6 +68,9 @@ qint32 TRXTX::ReadAvailable(void* Buffer, qint32 Count)
 
 void TRXTX::Purge()
 {
+    // What already came (the rest of an ended burst, a short read's bytes) goes at once: only
+    // bytes that keep arriving now say that the converter does not fall silent.
+    BtMethod->DropUndelivered();
     platform::Clock& clock = platform::clock();
     const qint64 start = clock.nowMs();
     int dropped = 0;

@@ -111,8 +111,9 @@ public:
     qsizetype ReadInPlace(qint32 Min, const ReceiveTake& Take);
     // One receive of up to 1000 ms; returns how many bytes it brought, copying up to `Count`.
     qint32 ReadAvailable(void* Buffer, qint32 Count);
-    // Drops pending input until 500 ms pass without a byte; raises EConverterNotSilent when
-    // that has not happened within kPurgeLimitMs or kPurgeLimitBytes.
+    // Drops the bytes already received, then what arrives until 500 ms pass without a byte;
+    // raises EConverterNotSilent when that has not happened within kPurgeLimitMs or within
+    // kPurgeLimitBytes arriving.
     void Purge();
 
     // Takes the link when it is free (test and take in one step); an empty lease when another

@@ -1,4 +1,5 @@
 // The byte stream: its fixed time-outs, the purge, the flags and the two report boxes.
+#include "link/protocol.h"
 #include "link/rxtx.h"
 #include "bus_recorder.h"
 #include "platform/dialogs.h"
@@ -78,6 +79,40 @@ TEST(RxTx, PurgeDropsWhatIsBufferedAndWaitsForHalfASecondOfSilence)
     sim.rxtx.Purge();
     EXPECT_TRUE(sim.link.Undelivered().isEmpty());
     EXPECT_EQ(sim.clock.nowMs() - before, 500);
+}
+
+// Bytes that came before the purge (an ended burst left by a short read) are dropped whatever
+// their number; only what arrives during the purge counts towards its limit.
+TEST(RxTx, PurgeCountsOnlyTheBytesThatArriveDuringIt)
+{
+    const struct {
+        const char* name;
+        qsizetype buffered;  // left by a short read before the purge
+        qsizetype arriving;  // arrives at the purge's first receive; 0: the converter is silent
+    } cases[] = {
+        {"an ended burst twice the limit", 2 * TRXTX::kPurgeLimitBytes, 0},
+        {"an ended burst at the limit and a tail within it", TRXTX::kPurgeLimitBytes, TRXTX::kPurgeLimitBytes / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SimLink sim;
+        sim.converter->setVersionReply(QByteArray(c.buffered, 'b'));
+        sim.rxtx.Write(QByteArrayLiteral("fiusfiuv"));
+        QByteArray reply(c.buffered + 1, 0);
+        ASSERT_EQ(sim.rxtx.Read(reply.data(), static_cast<qint32>(reply.size())), c.buffered);
+        ASSERT_EQ(sim.link.Undelivered().size(), c.buffered);
+        if (c.arriving > 0) {
+            sim.converter->setVersionReply(QByteArray(c.arriving, 'a'));
+            sim.rxtx.Write(QByteArrayLiteral("fiusfiuv"));
+        }
+        const qint64 before = sim.clock.nowMs();
+        EXPECT_NO_THROW(sim.rxtx.Purge());
+        EXPECT_EQ(sim.clock.nowMs() - before, TRXTX::kPurgeTimeoutMs);
+        EXPECT_TRUE(sim.link.Undelivered().isEmpty());
+        // The next exchange finds a clean link.
+        sim.rxtx.Write(QByteArrayLiteral("fiusfiur"));
+        EXPECT_EQ(sim.read(34), protocol::encodeParameters(sim::SimConverter::defaultParameters()));
+    }
 }
 
 TEST(RxTx, PurgeGivesUpOnAConverterThatNeverFallsSilent)
