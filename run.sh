@@ -45,31 +45,47 @@ run_tests() {  # $1: preset; the sanitizer options and filters are the test pres
 
 binary=build/default/src/app/converter-configurator
 
-# Runs every harness at once for $1 seconds. Each starts from its kept corpus (fuzz/corpus/, never
-# written) and a working corpus under build/fuzz/ that keeps what it found for the next run;
-# findings land in build/fuzz/findings/. Prints the executions each reached.
+# Runs every harness of fuzz/ (each <harness>_fuzz.cpp) at once for $1 seconds. Each starts from
+# its kept corpus (fuzz/corpus/, never written) and a working corpus under build/fuzz/ that keeps
+# what it found for the next run; findings land in build/fuzz/findings/. Prints the executions
+# each reached; a harness that was not built, failed, or ran no input fails the run.
 run_fuzzers() {
   local seconds=$1 out=build/fuzz/runs h
-  local harnesses=(log_reader tab_reader enc_reader state_file sdp frame_reader handshake)
+  local harnesses=()
+  for h in fuzz/*_fuzz.cpp; do
+    h=${h#fuzz/}
+    harnesses+=("${h%_fuzz.cpp}")
+  done
   # Inputs up to a few KiB: config.cfg is ~3 KiB before its texts.
-  local -A max_len=([state_file]=12288 [log_reader]=8192)
+  local -A max_len=([state_file]=12288 [log_reader]=8192) pids=()
   mkdir -p "$out" build/fuzz/findings
   for h in "${harnesses[@]}"; do
+    rm -f "$out/$h.log"
+    [ -x "build/fuzz/fuzz/fuzz_$h" ] || continue
     mkdir -p "build/fuzz/corpus/$h"
     ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
       "build/fuzz/fuzz/fuzz_$h" -max_total_time="$seconds" -timeout=10 -max_len="${max_len[$h]:-4096}" \
       -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$h-" \
       "build/fuzz/corpus/$h" "fuzz/corpus/$h" >"$out/$h.log" 2>&1 &
+    pids[$h]=$!
   done
   local failed=0
-  wait || true
   for h in "${harnesses[@]}"; do
-    local runs result=ok
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$h.log")
-    if grep -qE "^==[0-9]+==ERROR|^SUMMARY: |check failed|ALARM: working on the last Unit|deadly signal" "$out/$h.log"; then
-      result="FINDING (see $out/$h.log, build/fuzz/findings/)"
-      failed=1
+    local runs="" result=ok status=0
+    if [ -z "${pids[$h]:-}" ]; then
+      result="NOT BUILT: no build/fuzz/fuzz/fuzz_$h (add_fuzz_harness($h ...) in fuzz/CMakeLists.txt?)"
+    else
+      wait "${pids[$h]}" || status=$?
+      runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$h.log")
+      if grep -qE "^==[0-9]+==ERROR|^SUMMARY: |check failed|ALARM: working on the last Unit|deadly signal" "$out/$h.log"; then
+        result="FINDING (see $out/$h.log, build/fuzz/findings/)"
+      elif [ "$status" -ne 0 ]; then
+        result="FAILED with exit status $status (see $out/$h.log)"
+      elif ! [[ "$runs" =~ ^[1-9][0-9]*$ ]]; then
+        result="RAN NO INPUT (see $out/$h.log)"
+      fi
     fi
+    [ "$result" = ok ] || failed=1
     printf '%-14s %12s executions  %s\n' "$h" "${runs:-?}" "$result"
   done
   return $failed
