@@ -85,12 +85,15 @@ void interpolateCells(TableSnapshot& t, qint32 mode, qint32 editedCell)
     } else if (anchors.size() == 1 && mode != 0 && anchors.front() != 0) {
         // The line through the origin and the one learned cell; cell 0 keeps its value. A learned
         // cell 0 gives no line (its slope would divide by zero) and leaves the cells as they are.
+        // The cell is read once, within the cells' range: the first write below clamps it, and
+        // the line must not start from the clamped value with the slope of the unclamped one.
         const int a = anchors.front();
-        const double slope = static_cast<double>(t.Values[a]) / a;
+        const qint16 anchor = clampToCell(t.Values[a]);
+        const double slope = static_cast<double>(anchor) / a;
         for (int k = a, c = 0; k >= 1; --k, ++c)
-            t.Values[k] = clampToCell(lineValue(t.Values[a], -slope, c));
+            t.Values[k] = clampToCell(lineValue(anchor, -slope, c));
         for (int k = a, c = 0; k < kCellCount; ++k, ++c)
-            t.Values[k] = clampToCell(lineValue(t.Values[a], slope, c));
+            t.Values[k] = clampToCell(lineValue(anchor, slope, c));
     }
 }
 

@@ -63,6 +63,10 @@ const struct {
     {std::nullopt, ""},                    {TpsControl::RbAlpha, "TPS"},
 };
 
+// The angles that the step rules keep in order: OUT1's [2], [3] and OUT2's [7], [8], [9].
+const int kOrderedAngles[] = {2, 3, 7, 8, 9};
+constexpr int kAngleMax = 900;
+
 void clampValue(TpsSet& set, int index, int low, int high)
 {
     set[index] = static_cast<qint16>(std::clamp<int>(set[index], low, high));
@@ -168,12 +172,10 @@ QVector<LimitChange> bringWithinLimits(TpsSet& s)
     const TpsSet before = s;
     for (const BoundedRule& rule : kBoundedRules)
         clampValue(s, rule.index, rule.low, rule.high);
-    // The angles, the later of each output first: it bounds the ones before it.
-    clampValue(s, 3, 1, 895);
-    clampValue(s, 2, 0, s[3] - 1);
-    clampValue(s, 9, 2, 900);
-    clampValue(s, 8, 1, s[9] - 1);
-    clampValue(s, 7, 0, s[8] - 1);
+    // Each angle on its own: a set the program made may hold them out of order (the presets'
+    // couplings tie [8] and [9] to [3]), so no angle is bounded by another.
+    for (int index : kOrderedAngles)
+        clampValue(s, index, 0, kAngleMax);
     QVector<LimitChange> changes;
     for (int i = 0; i < kTpsCount; ++i)
         if (s[i] != before[i])

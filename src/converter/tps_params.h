@@ -61,10 +61,11 @@ struct LimitChange {
     qint16 before;
     qint16 after;
 };
-// Brings every value within the limits its step rule keeps: the fixed bounds, and the order of
-// the OUT1 angles ([2] < [3] <= 895) and the OUT2 angles ([7] < [8] < [9] <= 900), where the
-// later angle stands and the earlier one gives way. Value 15 has no rule and stays. The changes
-// come in index order; none when the set was within its limits.
+// Brings every value within the widest range that stepping, the presets and their couplings
+// give it on its own: the fixed bounds of the step rules, and 0..900 for the angles [2], [3],
+// [7], [8], [9]. No value is bounded by another, so a set the program made loads unchanged.
+// Value 15 has no rule and stays. The changes come in index order; none when the set was within
+// its limits.
 QVector<LimitChange> bringWithinLimits(TpsSet& set);
 // The notice that lists the changes, each as its output and caption before and after.
 QString limitChangesText(const QVector<LimitChange>& changes);

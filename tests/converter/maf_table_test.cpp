@@ -34,6 +34,15 @@ TableSnapshot withAnchors(const std::map<int, qint16>& anchors)
     return t;
 }
 
+// Cells 1..255 all `value`; cell 0 untouched.
+std::map<int, qint16> everyCellFrom1(qint16 value)
+{
+    std::map<int, qint16> cells{{0, kUntouched}};
+    for (int c = 1; c < maf::kCellCount; ++c)
+        cells[c] = value;
+    return cells;
+}
+
 struct InterpolationCase {
     const char* name;
     std::map<int, qint16> anchors;
@@ -71,6 +80,10 @@ TEST(MafInterpolation, FillsBetweenExtendsAndLeavesTheRest)
         {"a learned cell 255 is never extended beyond", {{250, 100}, {255, 110}}, 1, 255, {{252, 104}, {254, 108}, {255, 110}}},
         {"clamped below 0", {{10, 5}, {20, 0}}, 1, 20, {{21, 0}, {30, 0}, {255, 0}}},
         {"one negative anchor clamps instead of wrapping", {{1, -300}}, 1, 1, {{2, 0}, {255, 0}}},
+        // The anchor is taken within 0..255 once: the line runs through the origin and 0 (or 255).
+        {"one negative anchor gives no ramp", {{16, -10}}, 1, 16, everyCellFrom1(0)},
+        {"one anchor above 255: the line through 255", {{100, 300}}, 1, 100,
+         {{0, kUntouched}, {1, 3}, {50, 128}, {99, 252}, {100, 255}, {101, 255}, {255, 255}}},
         {"one huge anchor clamps to 255", {{1, 30000}}, 1, 1, {{1, 255}, {2, 255}, {255, 255}}},
         {"IAT block, not clamped", {{264, -5}, {268, 7}}, 1, 268, {{265, -2}, {266, 1}, {267, 4}, {268, 7}, {269, kUntouched}, {263, kUntouched}}},
         {"ECT block", {{330, 30}, {334, -30}}, 1, 334, {{331, 15}, {332, 0}, {333, -15}, {335, kUntouched}}},

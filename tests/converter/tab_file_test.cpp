@@ -98,15 +98,24 @@ protected:
 
 TEST_F(TabFileOnDisk, SaveAndLoadWithoutLoss)
 {
-    table.LoadPresetNewStandard();
-    table.TpsParams[16] = -10;
-    const TpsSet saved = table.TpsParams;
-    table.SaveTabFile(path("a"));
-    EXPECT_EQ(readFile("a.tab").size(), 34);
-    table.LoadPresetFiatStilo();
-    table.LoadTabFile(path("a.tab"));
-    EXPECT_EQ(join(table.TpsParams), join(saved));
-    EXPECT_TRUE(dialogs.messages().isEmpty());
+    TpsSet offset = standard();
+    offset[16] = -10;
+    // One step with "Fiat Stilo" selected ties [8] and [9] to [3]: both 875.
+    TpsSet fiatStepped = *presetValues(static_cast<int>(Preset::FiatStilo));
+    stepTpsParam(fiatStepped, TpsControl::RbAlpha, true);
+    applyPresetCouplings(fiatStepped, presetText(static_cast<int>(Preset::FiatStilo)));
+    ASSERT_EQ(fiatStepped[8], 875);
+    ASSERT_EQ(fiatStepped[9], 875);
+    for (const TpsSet& set : {offset, fiatStepped}) {
+        SCOPED_TRACE(join(set).toStdString());
+        table.TpsParams = set;
+        table.SaveTabFile(path("a"));
+        EXPECT_EQ(readFile("a.tab").size(), 34);
+        table.LoadPresetBmw4PinOld();
+        table.LoadTabFile(path("a.tab"));
+        EXPECT_EQ(join(table.TpsParams), join(set));
+        EXPECT_TRUE(dialogs.messages().isEmpty());
+    }
 }
 
 TEST_F(TabFileOnDisk, LoadingResetsSettingsAndClearsCorrectionsByLength)
@@ -131,14 +140,29 @@ TEST_F(TabFileOnDisk, LoadingResetsSettingsAndClearsCorrectionsByLength)
     }
 }
 
-TEST_F(TabFileOnDisk, EmptyFileGivesZerosWithTheAnglesInOrder)
+TEST_F(TabFileOnDisk, OneBytePerValueFilesLoadAsTheyAreWithZerosPastTheirEnd)
 {
-    table.LoadPresetNewStandard();
-    writeFile("e.tab", {});
-    table.LoadTabFile(path("e.tab"));
-    // All zeros would put the angles of each output on one point; the later ones move up.
-    EXPECT_EQ(join(table.TpsParams), "0 0 0 1 0 0 0 0 1 2 0 0 0 0 0 0 0");
-    EXPECT_EQ(dialogs.messages().size(), 1);
+    const struct {
+        const char* name;
+        const char* hex;
+        const char* values;
+    } cases[] = {
+        {"empty", "", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"},
+        {"five bytes", "0102030405", "1 2 3 4 5 0 0 0 0 0 0 0 0 0 0 0 0"},
+        // The standard preset saved one byte per value: its OUT2 start angle lies past the
+        // wide-open angle's low byte.
+        {"the standard preset's low bytes", "00 E8 00 FA E8 00 84 96 83 84 84 14 E0 00 52 FF 00",
+         "0 232 0 250 232 0 132 150 131 132 132 20 224 0 82 255 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        table.LoadPresetNewStandard();
+        writeFile("short.tab", QByteArray::fromHex(c.hex));
+        table.LoadTabFile(path("short.tab"));
+        EXPECT_EQ(join(table.TpsParams).toStdString(), c.values);
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << "nothing was brought to a limit";
+    }
 }
 
 TEST_F(TabFileOnDisk, ValuesOutsideTheirLimitsAreBroughtToTheNearestAndListed)

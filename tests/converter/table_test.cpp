@@ -110,6 +110,36 @@ TEST_F(SettingBoxesFixture, BoxTextsGoBackThroughTheConversions)
     EXPECT_EQ(table.GetCell(263), 255);
 }
 
+TEST_F(SettingBoxesFixture, UndoAndRedoOfOneToOneBringTheBoxesBackWithTheirCells)
+{
+    const std::array<int, 8> own = {10, 20, 192, 128, 64, 15, 32, 255};
+    const std::array<int, 8> defaults = {4, 5, 128, 64, 128, 0, 128, 255};
+    for (int i = 0; i < 8; ++i)
+        table.SetCell(256 + i, own[i]);
+    table.ParametersToControls();  // as a load shows them
+    const auto cells = [this] {
+        std::array<int, 8> values{};
+        for (int i = 0; i < 8; ++i)
+            values[i] = table.GetCell(256 + i);
+        return values;
+    };
+    // What the next "fiut" or .tab save takes: the cells as the boxes give them back.
+    const auto fromBoxes = [&] {
+        table.ControlsToParameters();
+        return cells();
+    };
+
+    table.OneToOne();
+    EXPECT_EQ(fromBoxes(), defaults);
+    table.Undo();
+    EXPECT_EQ(cells(), own);
+    EXPECT_EQ(fromBoxes(), own) << "the boxes came back with their cells";
+    table.Redo();
+    EXPECT_EQ(fromBoxes(), defaults);
+    table.Undo();
+    EXPECT_EQ(fromBoxes(), own);
+}
+
 TEST(TableChart, InitAddsTheFourSeriesAndTheirHiddenSelectors)
 {
     QCustomPlot chart;

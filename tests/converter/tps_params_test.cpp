@@ -224,11 +224,16 @@ TEST(TpsLimits, EveryValueIsBroughtToItsNearestLimit)
          {{0, 1023}, {1, 0}, {4, 1023}, {11, 255}, {12, 0}}},
         {"fixed angle bounds", {{13, 901}, {14, -1}, {16, 126}}, {{13, 900}, {14, 0}, {16, 125}}},
         {"angle offset below", {{16, -3751}}, {{16, -125}}},
-        {"OUT1 start angle past the step angle", {{2, 500}}, {{2, 249}}},
-        {"OUT1 step angle past its bound", {{3, 2000}}, {{3, 895}}},
-        {"OUT2 angles out of order", {{7, 150}, {8, 131}, {9, 132}}, {{7, 130}}},
-        {"OUT2 wide-open angle past the end angle", {{8, 30699}}, {{8, 899}}},
-        {"OUT2 end angle below everything", {{9, -5}}, {{7, 0}, {8, 1}, {9, 2}}},
+        // No angle is bounded by another: each stays within 0..900 on its own.
+        {"OUT1 start angle past the step angle stays", {{2, 500}}, {}},
+        {"OUT1 step angle past its bound", {{3, 2000}}, {{3, 900}}},
+        {"OUT2 angles out of order stay", {{7, 150}, {8, 131}, {9, 132}}, {}},
+        {"Fiat Stilo's tie of the wide-open and end angles stays", {{7, 0}, {8, 875}, {9, 875}}, {}},
+        {"every angle at 900 stays", {{2, 900}, {3, 900}, {7, 900}, {8, 900}, {9, 900}}, {}},
+        {"OUT2 wide-open angle past its bound", {{8, 30699}}, {{8, 900}}},
+        {"OUT2 end angle below 0 moves alone", {{9, -5}}, {{9, 0}}},
+        {"angles below 0 and above 900", {{2, -1}, {3, -1}, {7, 901}, {8, -1}, {9, 901}},
+         {{2, 0}, {3, 0}, {7, 900}, {8, 0}, {9, 900}}},
         {"value 15 has no limit", {{15, 30000}}, {}},
     };
     for (const auto& c : cases) {

@@ -137,7 +137,7 @@ public:
     void RestoreSnapshot(const TableSnapshot& State);
     // Records the edit from Before to the table as it stands now (nothing when they are equal).
     void PushUndo(const TableSnapshot& Before);
-    // Restore only; the callers redraw (RefreshChart) and re-plot the log.
+    // Restore only (RestoreUndoState); the callers redraw (RefreshChart) and re-plot the log.
     void Undo();
     void Redo();
 
@@ -179,7 +179,7 @@ public:
     std::vector<qint32> TrainedMask;
     bool TrainedShown = false;
     std::vector<qint32> TrainedValues;
-    TableHistory UndoHistory{[this](const TableSnapshot& State) { RestoreSnapshot(State); }};
+    TableHistory UndoHistory{[this](const TableSnapshot& State) { RestoreUndoState(State); }};
     qint32 ExtrapolationMode = 0;
     bool InterpolationOn = false;
 
@@ -206,6 +206,9 @@ private:
     void SetupChart(QCustomPlot* Chart, const QString& SeriesName, quint32 SeriesColour);
     // Stores a value without redrawing or recording (loading, settings, snapshots).
     void PutCell(qint32 Index, qint32 Value);
+    // A state that undo or redo brings back: RestoreSnapshot, and the setting boxes show changed
+    // setting cells 256..263 (ParametersToControls), as after a load.
+    void RestoreUndoState(const TableSnapshot& State);
     // Runs an edit on a snapshot of the table; when it reports a change the table takes the
     // result, records one undo step and both charts are redrawn.
     void Edit(const std::function<bool(TableSnapshot&)>& Change);

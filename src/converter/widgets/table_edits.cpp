@@ -2,6 +2,8 @@
 // table hands it a snapshot, takes the result back, records the step and redraws.
 #include "converter/widgets/table.h"
 
+#include "converter/setting_boxes.h"
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QToolButton>
@@ -42,6 +44,19 @@ void Table::RestoreSnapshot(const TableSnapshot& State)
     // Cells 0..16 are the TPS set: whoever shows it follows the table's edits.
     if (TpsParams != tpsBefore)
         TpsParamsChanged();
+}
+
+void Table::RestoreUndoState(const TableSnapshot& State)
+{
+    bool settingsChanged = false;
+    for (int i = kFirstSettingCell; i < kFirstSettingCell + kSettingCellCount; ++i)
+        if (GetCell(i) != State.Values[i])
+            settingsChanged = true;
+    RestoreSnapshot(State);
+    // Every send and save takes the setting cells from their boxes: boxes left behind would
+    // write their old settings over the ones brought back.
+    if (settingsChanged)
+        ParametersToControls();
 }
 
 void Table::PushUndo(const TableSnapshot& Before)
