@@ -63,8 +63,8 @@ const struct {
     {std::nullopt, ""},                    {TpsControl::RbAlpha, "TPS"},
 };
 
-// The angles that the step rules keep in order: OUT1's [2], [3] and OUT2's [7], [8], [9].
-const int kOrderedAngles[] = {2, 3, 7, 8, 9};
+// The angles: OUT1's [2], [3] and OUT2's [7], [8], [9].
+const int kAngles[] = {2, 3, 7, 8, 9};
 constexpr int kAngleMax = 900;
 
 void clampValue(TpsSet& set, int index, int low, int high)
@@ -174,7 +174,7 @@ QVector<LimitChange> bringWithinLimits(TpsSet& s)
         clampValue(s, rule.index, rule.low, rule.high);
     // Each angle on its own: a set the program made may hold them out of order (the presets'
     // couplings tie [8] and [9] to [3]), so no angle is bounded by another.
-    for (int index : kOrderedAngles)
+    for (int index : kAngles)
         clampValue(s, index, 0, kAngleMax);
     QVector<LimitChange> changes;
     for (int i = 0; i < kTpsCount; ++i)
