@@ -53,8 +53,11 @@ public:
     // ---- Life cycle (tabbed_form.cpp) -------------------------------------------------------
     void FormShow();
     void INIT();
-    void FormClose();
+    // False when the close is refused: a firmware update or a parameter write still runs.
+    bool FormClose();
     bool InitDone() const { return initDone; }
+    // Closing has begun: nothing starts a converter command any more.
+    bool Closing() const { return closing; }
 
     // Components, created by INIT in this order. The window owns them all; it stops and frees
     // the workers' components first, then the bus and the grid record they use.
@@ -453,8 +456,11 @@ public:
     void StartFirmwareUpdate(const QString& FileName);
     void SetUpdateControlsEnabled(bool Enabled);
     bool UpdateRunning() const;
-    // The parameter write and the firmware update hold the link for long: while one runs, other
-    // commands are refused with its message (true when refused).
+    // The parameter write and the firmware update hold the link for long, and cut off they leave
+    // the converter half-written: the message of the one that runs (empty when none), which
+    // refuses other commands and closing the window.
+    QString ConverterWorkText() const;
+    // While one runs, other commands are refused with its message (true when refused).
     bool RefuseWhileLongCommand();
 
     platform::Shape* FwUpd_rect = nullptr;
@@ -502,6 +508,7 @@ private:
 
     bool initDone = false;      // INIT has run (set first, never cleared)
     bool initComplete = false;  // ... and built every component
+    bool closing = false;       // FormClose has begun closing (never cleared)
 };
 
 extern TTabbedForm* TabbedForm;

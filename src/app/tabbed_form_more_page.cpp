@@ -67,13 +67,18 @@ void TTabbedForm::StartFirmwareUpdate(const QString& FileName)
     FirmwareUpdate->Start();
 }
 
+QString TTabbedForm::ConverterWorkText() const
+{
+    if (UpdateRunning())
+        return UpdateThread::BusyText();
+    if (TableComp && TableComp->WriteRunning())
+        return Table::WriteBusyText();
+    return {};
+}
+
 bool TTabbedForm::RefuseWhileLongCommand()
 {
-    QString busy;
-    if (UpdateRunning())
-        busy = UpdateThread::BusyText();
-    else if (TableComp && TableComp->WriteRunning())
-        busy = Table::WriteBusyText();
+    const QString busy = ConverterWorkText();
     if (busy.isEmpty())
         return false;
     platform::dialogs().showMessage(busy);
