@@ -432,6 +432,12 @@ public:
     // Binds the calibration controls of the TPS setup panel and makes the countdown timer;
     // called by buildDashboardPage.
     void bindCalibrationControls(QWidget* Panel);
+    // What other commands show while a long command runs: the parameter write, the firmware
+    // update, or the calibration's countdown, whose read at its end must find the link free.
+    // Empty when none runs.
+    QString LongCommandText() const;
+    // Commands are refused with that text while a long command runs (true when refused).
+    bool RefuseWhileLongCommand();
     // The link for a one-shot command: refused (with its message, an empty lease) when no
     // converter is connected, a long command runs or another user holds the link; a running
     // stream is stopped first.
@@ -460,8 +466,6 @@ public:
     // the converter half-written: the message of the one that runs (empty when none), which
     // refuses other commands and closing the window.
     QString ConverterWorkText() const;
-    // While one runs, other commands are refused with its message (true when refused).
-    bool RefuseWhileLongCommand();
 
     platform::Shape* FwUpd_rect = nullptr;
     std::unique_ptr<UpdateThread> FirmwareUpdate;

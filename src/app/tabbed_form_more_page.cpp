@@ -76,15 +76,6 @@ QString TTabbedForm::ConverterWorkText() const
     return {};
 }
 
-bool TTabbedForm::RefuseWhileLongCommand()
-{
-    const QString busy = ConverterWorkText();
-    if (busy.isEmpty())
-        return false;
-    platform::dialogs().showMessage(busy);
-    return true;
-}
-
 void TTabbedForm::SetUpdateControlsEnabled(bool Enabled)
 {
     Layout22->setEnabled(Enabled);
