@@ -128,6 +128,20 @@ TEST_F(FirmwareFromTheWindow, RefusedWhileTheParametersAreWritten)
     EXPECT_FALSE(writes().contains("fiud"));
 }
 
+TEST_F(FirmwareFromTheWindow, TheHotKeysOfTheStreamAndTheResetSayTheUpdateRuns)
+{
+    converter->clearWrites();
+    chooseFirmware();
+    ASSERT_TRUE(form->UpdateRunning());
+    for (char key : {'s', 'R'})
+        QTest::keyClick(form.get(), key);
+    const QString updating = QString::fromUtf8("Идет обновление прошивки, подождите/The firmware is being updated, please wait");
+    EXPECT_EQ(dialogs.messages(), (QStringList{updating, updating}));
+    EXPECT_TRUE(form->Start_img->isVisible());
+    ASSERT_TRUE(settle([&] { return !form->UpdateRunning(); }));
+    EXPECT_EQ(writes(), (QList<QByteArray>{"fiud", kBlocks[0], kBlocks[1], kBlocks[2]}));
+}
+
 TEST_F(FirmwareFromTheWindow, ClosingTheWindowInTheMiddleWaitsAndDestroyingItEndsTheUpdateQuietly)
 {
     // On the steady clock the update cannot outrun the window: once the first block is in, it

@@ -304,6 +304,9 @@ TEST_F(TpsSetup, CommandsWaitForTheParameterWrite)
              f.TpsControls->MinusBtnClick(f.TpsControls->PlusBtn);
          }},
         {"firmware update", [](TTabbedForm& f) { f.StartFirmwareUpdate(QStringLiteral("fw.enc")); }},
+        // The hot keys of the stream and the reset say what their buttons say.
+        {"S key", [](TTabbedForm& f) { QTest::keyClick(&f, 's'); }},
+        {"R key", [](TTabbedForm& f) { QTest::keyClick(&f, 'r'); }},
     };
     form->TpsControls->selector(TpsControl::RB_OUT1)->setChecked(true);
     // The write waits for the window at its first step, so it runs through every case.
@@ -353,6 +356,8 @@ TEST_F(TpsSetup, CommandsWaitForTheCalibrationCountdown)
          }},
         {"calibration", [](TTabbedForm& f) { f.Calibrate_btnClick(f.Calibrate_btn); }},
         {"stream start", [](TTabbedForm& f) { f.StartStop_rectClick(f.StartStop_rect); }},
+        {"S key", [](TTabbedForm& f) { QTest::keyClick(&f, 's'); }},
+        {"R key", [](TTabbedForm& f) { QTest::keyClick(&f, 'r'); }},
     };
     openTpsSetup();
     click("Calibrate_btn");
