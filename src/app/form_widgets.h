@@ -126,10 +126,15 @@ void bindClick(platform::Shape* shape, Form* form, void (Form::*handler)(QObject
     QObject::connect(shape, &platform::Shape::clicked, form, [=] { guarded([&] { (form->*handler)(shape); }); });
 }
 
+// A click's action runs when its animation finishes. One that finishes after the window began
+// to close (form->Closing()) does nothing: its command would reach a converter being left.
 template <class Form>
 void bindFinish(platform::Animation* animation, Form* form, void (Form::*handler)(platform::Animation*))
 {
-    animation->setOnFinish([=](platform::Animation* a) { guarded([&] { (form->*handler)(a); }); });
+    animation->setOnFinish([=](platform::Animation* a) {
+        if (!form->Closing())
+            guarded([&] { (form->*handler)(a); });
+    });
 }
 
 }  // namespace formui

@@ -114,8 +114,9 @@ void TTabbedForm::showEvent(QShowEvent* event)
 
 void TTabbedForm::closeEvent(QCloseEvent* event)
 {
-    formui::guarded([this] { FormClose(); });
-    event->accept();
+    bool closes = true;
+    formui::guarded([&] { closes = FormClose(); });
+    event->setAccepted(closes);
 }
 
 bool TTabbedForm::eventFilter(QObject* watched, QEvent* event)
@@ -256,10 +257,17 @@ void TTabbedForm::INIT()
         ChannelAnis[MultimeterChannel - 1]->start();
 }
 
-void TTabbedForm::FormClose()
+bool TTabbedForm::FormClose()
 {
     if (!MTabControl->isEnabled())
-        return;  // the start-up has not run: nothing to stop, nothing to save
+        return true;  // the start-up has not run: nothing to stop, nothing to save
+    // Cut off, an update leaves a partly written firmware and a write a half-written set: the
+    // window stays until it has ended, and nothing is stopped or saved meanwhile.
+    if (const QString work = ConverterWorkText(); !work.isEmpty()) {
+        platform::dialogs().showMessage(work);
+        return false;
+    }
+    closing = true;
     RunCloseSequence({
         .StreamRunning = [this] { return !Stop_img->isHidden(); },
         .StopStream = [this] { StartStop_rectClick(StartStop_rect); },
@@ -274,4 +282,5 @@ void TTabbedForm::FormClose()
         },
         .ShowError = [](const QString& text) { platform::dialogs().showMessage(text); },
     });
+    return true;
 }

@@ -53,8 +53,11 @@ public:
     // ---- Life cycle (tabbed_form.cpp) -------------------------------------------------------
     void FormShow();
     void INIT();
-    void FormClose();
+    // False when the close is refused: a firmware update or a parameter write still runs.
+    bool FormClose();
     bool InitDone() const { return initDone; }
+    // Closing has begun: nothing starts a converter command any more.
+    bool Closing() const { return closing; }
 
     // Components, created by INIT in this order. The window owns them all; it stops and frees
     // the workers' components first, then the bus and the grid record they use.
@@ -429,6 +432,12 @@ public:
     // Binds the calibration controls of the TPS setup panel and makes the countdown timer;
     // called by buildDashboardPage.
     void bindCalibrationControls(QWidget* Panel);
+    // What other commands show while a long command runs: the parameter write, the firmware
+    // update, or the calibration's countdown, whose read at its end must find the link free.
+    // Empty when none runs.
+    QString LongCommandText() const;
+    // Commands are refused with that text while a long command runs (true when refused).
+    bool RefuseWhileLongCommand();
     // The link for a one-shot command: refused (with its message, an empty lease) when no
     // converter is connected, a long command runs or another user holds the link; a running
     // stream is stopped first.
@@ -453,9 +462,10 @@ public:
     void StartFirmwareUpdate(const QString& FileName);
     void SetUpdateControlsEnabled(bool Enabled);
     bool UpdateRunning() const;
-    // The parameter write and the firmware update hold the link for long: while one runs, other
-    // commands are refused with its message (true when refused).
-    bool RefuseWhileLongCommand();
+    // The parameter write and the firmware update hold the link for long, and cut off they leave
+    // the converter half-written: the message of the one that runs (empty when none), which
+    // refuses other commands and closing the window.
+    QString ConverterWorkText() const;
 
     platform::Shape* FwUpd_rect = nullptr;
     std::unique_ptr<UpdateThread> FirmwareUpdate;
@@ -502,6 +512,7 @@ private:
 
     bool initDone = false;      // INIT has run (set first, never cleared)
     bool initComplete = false;  // ... and built every component
+    bool closing = false;       // FormClose has begun closing (never cleared)
 };
 
 extern TTabbedForm* TabbedForm;

@@ -1,6 +1,6 @@
 // The window's hot keys. They act for the dashboard from any page, but never take a key the user
-// is typing into a control, and wait while the start-up, a locked command bar, the parameter
-// write or the firmware update would make them unsafe.
+// is typing into a control, and wait while the start-up or a locked command bar would make them
+// unsafe; while a long command runs only S and R act, and are refused as their buttons are.
 #include "app/tabbed_form.h"
 #include "converter/widgets/table.h"
 #include "log/correction_rules.h"
@@ -52,11 +52,12 @@ bool TTabbedForm::FormKeyDown(QObject* Sender, QKeyEvent* Event)
     const correction::HotKeyGate gate{
         .StartupDone = initComplete,
         .FocusTakesTyping = takesTyping(focusWidget()) || takesTyping(qobject_cast<QWidget*>(Sender)),
-        .CommandBarLocked = menu && !menu->isEnabled(),
-        .ParameterWriteRunning = TableComp && TableComp->WriteRunning(),
-        .FirmwareUpdateRunning = UpdateRunning(),
+        // The command bar's own lock (an old firmware); the menu bar around it is locked by the
+        // calibration's countdown, which counts as a long command.
+        .CommandBarLocked = menu && !menu->isEnabledTo(Menu_rect),
+        .LongCommandRunning = !LongCommandText().isEmpty(),
     };
-    if (!correction::hotKeysAllowed(gate))
+    if (!correction::hotKeyAllowed(gate, key))
         return false;
     const qint32 c = platform::cutToInt(Corr_numbox->value());
     // The IAT and ECT steps: the correction into the live cell, the box back to 0, the table out.

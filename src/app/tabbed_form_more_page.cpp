@@ -67,17 +67,13 @@ void TTabbedForm::StartFirmwareUpdate(const QString& FileName)
     FirmwareUpdate->Start();
 }
 
-bool TTabbedForm::RefuseWhileLongCommand()
+QString TTabbedForm::ConverterWorkText() const
 {
-    QString busy;
     if (UpdateRunning())
-        busy = UpdateThread::BusyText();
-    else if (TableComp && TableComp->WriteRunning())
-        busy = Table::WriteBusyText();
-    if (busy.isEmpty())
-        return false;
-    platform::dialogs().showMessage(busy);
-    return true;
+        return UpdateThread::BusyText();
+    if (TableComp && TableComp->WriteRunning())
+        return Table::WriteBusyText();
+    return {};
 }
 
 void TTabbedForm::SetUpdateControlsEnabled(bool Enabled)

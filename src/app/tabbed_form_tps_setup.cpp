@@ -62,6 +62,23 @@ void TTabbedForm::bindCalibrationControls(QWidget* Panel)
     connect(TimerCalibration, &QTimer::timeout, this, [this] { formui::guarded([this] { TimerCalibrationTimer(); }); });
 }
 
+QString TTabbedForm::LongCommandText() const
+{
+    const QString work = ConverterWorkText();
+    if (work.isEmpty() && TimerCalibration && TimerCalibration->isActive())
+        return calibratingText();
+    return work;
+}
+
+bool TTabbedForm::RefuseWhileLongCommand()
+{
+    const QString busy = LongCommandText();
+    if (busy.isEmpty())
+        return false;
+    platform::dialogs().showMessage(busy);
+    return true;
+}
+
 TLinkLease TTabbedForm::TakeLinkForCommand(const QString& BusyText)
 {
     if (!RxTx || !RxTx->ConverterConnected) {

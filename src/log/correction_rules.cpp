@@ -115,10 +115,11 @@ HotKey hotKeyFor(int qtKey, QStringView text)
     }
 }
 
-bool hotKeysAllowed(const HotKeyGate& gate)
+bool hotKeyAllowed(const HotKeyGate& gate, HotKey key)
 {
-    return gate.StartupDone && !gate.FocusTakesTyping && !gate.CommandBarLocked && !gate.ParameterWriteRunning
-           && !gate.FirmwareUpdateRunning;
+    if (!gate.StartupDone || gate.FocusTakesTyping || gate.CommandBarLocked)
+        return false;
+    return !gate.LongCommandRunning || key == HotKey::StartStop || key == HotKey::Reset;
 }
 
 bool releaseEndsMarker(int qtKey, QStringView text, bool autoRepeat)

@@ -69,15 +69,17 @@ enum class HotKey {
 // typed, either case; every other key is none.
 HotKey hotKeyFor(int qtKey, QStringView text);
 
-// What decides whether the window takes hot keys at all.
+// What decides whether the window takes a hot key.
 struct HotKeyGate {
     bool StartupDone = false;
     bool FocusTakesTyping = false;  // the focus is in a control the user types into
     bool CommandBarLocked = false;
-    bool ParameterWriteRunning = false;
-    bool FirmwareUpdateRunning = false;
+    // A command that holds the converter for long runs (the parameter write, the firmware update,
+    // the calibration's countdown).
+    bool LongCommandRunning = false;
 };
-bool hotKeysAllowed(const HotKeyGate& gate);
+// While a long command runs only S and R act: like their buttons, they refuse with its message.
+bool hotKeyAllowed(const HotKeyGate& gate, HotKey key);
 
 // A Space released for real ends the marker; the releases of a key's auto-repeat do not.
 bool releaseEndsMarker(int qtKey, QStringView text, bool autoRepeat);

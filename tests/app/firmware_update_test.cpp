@@ -1,5 +1,5 @@
 // The firmware update from the window: the firmware button, the chosen .enc file, the controls
-// held while it runs, and a window closed in the middle of it.
+// held while it runs, and a window closed or destroyed in the middle of it.
 #include "app/file_frm.h"
 #include "converter/widgets/table.h"
 #include "converter/update_thread.h"
@@ -128,7 +128,21 @@ TEST_F(FirmwareFromTheWindow, RefusedWhileTheParametersAreWritten)
     EXPECT_FALSE(writes().contains("fiud"));
 }
 
-TEST_F(FirmwareFromTheWindow, ClosingTheWindowInTheMiddleEndsTheUpdateQuietly)
+TEST_F(FirmwareFromTheWindow, TheHotKeysOfTheStreamAndTheResetSayTheUpdateRuns)
+{
+    converter->clearWrites();
+    chooseFirmware();
+    ASSERT_TRUE(form->UpdateRunning());
+    for (char key : {'s', 'R'})
+        QTest::keyClick(form.get(), key);
+    const QString updating = QString::fromUtf8("Идет обновление прошивки, подождите/The firmware is being updated, please wait");
+    EXPECT_EQ(dialogs.messages(), (QStringList{updating, updating}));
+    EXPECT_TRUE(form->Start_img->isVisible());
+    ASSERT_TRUE(settle([&] { return !form->UpdateRunning(); }));
+    EXPECT_EQ(writes(), (QList<QByteArray>{"fiud", kBlocks[0], kBlocks[1], kBlocks[2]}));
+}
+
+TEST_F(FirmwareFromTheWindow, ClosingTheWindowInTheMiddleWaitsAndDestroyingItEndsTheUpdateQuietly)
 {
     // On the steady clock the update cannot outrun the window: once the first block is in, it
     // waits for the window to show the next step (or, at worst, for an answer that never comes).
@@ -138,6 +152,10 @@ TEST_F(FirmwareFromTheWindow, ClosingTheWindowInTheMiddleEndsTheUpdateQuietly)
     chooseFirmware();
     ASSERT_TRUE(settle([&] { return converter->acceptedFirmwareBlocks().size() == 1; }));
     form->close();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(dialogs.messages(),
+              QStringList{QString::fromUtf8("Идет обновление прошивки, подождите/The firmware is being updated, please wait")});
+    dialogs.clear();
     form.reset();
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
     EXPECT_EQ(converter->acceptedFirmwareBlocks().size(), 1u);

@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -303,6 +304,9 @@ TEST_F(TpsSetup, CommandsWaitForTheParameterWrite)
              f.TpsControls->MinusBtnClick(f.TpsControls->PlusBtn);
          }},
         {"firmware update", [](TTabbedForm& f) { f.StartFirmwareUpdate(QStringLiteral("fw.enc")); }},
+        // The hot keys of the stream and the reset say what their buttons say.
+        {"S key", [](TTabbedForm& f) { QTest::keyClick(&f, 's'); }},
+        {"R key", [](TTabbedForm& f) { QTest::keyClick(&f, 'r'); }},
     };
     form->TpsControls->selector(TpsControl::RB_OUT1)->setChecked(true);
     // The write waits for the window at its first step, so it runs through every case.
@@ -324,6 +328,62 @@ TEST_F(TpsSetup, CommandsWaitForTheParameterWrite)
     EXPECT_EQ(form->TableComp->TpsParams, before);
     ASSERT_TRUE(settle([&] { return !form->TableComp->WriteRunning(); }));
     EXPECT_EQ(writes().front(), "fiusfiuw");
+}
+
+}  // namespace
+
+namespace {
+
+// The calibration's countdown waits for the converter to measure the throttle: the commands that
+// would take the link from the read at its end are refused meanwhile, as during a write.
+TEST_F(TpsSetup, CommandsWaitForTheCalibrationCountdown)
+{
+    const QString calibrating =
+        QString::fromUtf8("Идет калибровка, подождите/The throttle is being calibrated, please wait");
+    QFile firmware(scratch.filePath("fw.enc"));
+    ASSERT_TRUE(firmware.open(QIODevice::WriteOnly));
+    firmware.write("00 02 AB CD\n");
+    firmware.close();
+    const struct {
+        const char* name;
+        std::function<void(TTabbedForm&)> command;
+    } cases[] = {
+        {"firmware update", [&](TTabbedForm& f) { f.StartFirmwareUpdate(firmware.fileName()); }},
+        {"reset", [](TTabbedForm& f) { f.TabReset_aniFinish(f.TabReset_ani); }},
+        {"reference switch", [](TTabbedForm& f) {
+             f.RefSwitch->setChecked(true);
+             f.RefSwitchClick(f.RefSwitch);
+         }},
+        {"calibration", [](TTabbedForm& f) { f.Calibrate_btnClick(f.Calibrate_btn); }},
+        {"stream start", [](TTabbedForm& f) { f.StartStop_rectClick(f.StartStop_rect); }},
+        {"S key", [](TTabbedForm& f) { QTest::keyClick(&f, 's'); }},
+        {"R key", [](TTabbedForm& f) { QTest::keyClick(&f, 'r'); }},
+    };
+    openTpsSetup();
+    click("Calibrate_btn");
+    ASSERT_TRUE(form->TimerCalibration->isActive());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        c.command(*form);
+        EXPECT_EQ(dialogs.messages(), QStringList{calibrating});
+        EXPECT_FALSE(form->UpdateRunning());
+    }
+    EXPECT_EQ(writes(), QList<QByteArray>{"fiusfiuz"});
+    EXPECT_FALSE(form->RefSwitch->isChecked());
+    EXPECT_TRUE(form->BtMethod->Connected);
+    EXPECT_TRUE(form->Start_img->isVisible());
+
+    // At its end the read goes out, and the commands are free again.
+    dialogs.clear();
+    for (int i = 0; i < 10; ++i)
+        form->TimerCalibrationTimer();
+    ASSERT_TRUE(settle([&] { return writes().size() >= 2 && !busyShown(); }));
+    EXPECT_EQ(writes()[1], "fiusfiur");
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
+    converter->clearWrites();
+    form->TabReset_aniFinish(form->TabReset_ani);
+    EXPECT_EQ(writes().value(0), "fiuk");
 }
 
 }  // namespace

@@ -131,13 +131,30 @@ TEST(CorrectionRules, HotKeysByKeyOrCharacterInEitherCase)
 TEST(CorrectionRules, HotKeysWaitForTheStartUpAndStayOutOfTypingAndLongCommands)
 {
     HotKeyGate open{.StartupDone = true};
-    EXPECT_TRUE(hotKeysAllowed(open));
-    EXPECT_FALSE(hotKeysAllowed(HotKeyGate{}));
+    EXPECT_TRUE(hotKeyAllowed(open, HotKey::Up));
+    EXPECT_FALSE(hotKeyAllowed(HotKeyGate{}, HotKey::Up));
     for (bool HotKeyGate::*flag : {&HotKeyGate::FocusTakesTyping, &HotKeyGate::CommandBarLocked,
-                                   &HotKeyGate::ParameterWriteRunning, &HotKeyGate::FirmwareUpdateRunning}) {
+                                   &HotKeyGate::LongCommandRunning}) {
         HotKeyGate gate = open;
         gate.*flag = true;
-        EXPECT_FALSE(hotKeysAllowed(gate));
+        EXPECT_FALSE(hotKeyAllowed(gate, HotKey::Up));
+    }
+}
+
+TEST(CorrectionRules, DuringALongCommandOnlyTheStreamAndResetKeysActToBeRefused)
+{
+    const HotKeyGate busy{.StartupDone = true, .LongCommandRunning = true};
+    for (HotKey key : {HotKey::Apply, HotKey::Up, HotKey::Down, HotKey::MarkerOn, HotKey::StartStop,
+                       HotKey::AutoCorrection, HotKey::ZeroCorrection, HotKey::ClearWindow, HotKey::ClearAll,
+                       HotKey::IatStep, HotKey::EctStep, HotKey::Reset}) {
+        SCOPED_TRACE(static_cast<int>(key));
+        EXPECT_EQ(hotKeyAllowed(busy, key), key == HotKey::StartStop || key == HotKey::Reset);
+        // Typing and a locked command bar still keep even those two out.
+        for (bool HotKeyGate::*flag : {&HotKeyGate::FocusTakesTyping, &HotKeyGate::CommandBarLocked}) {
+            HotKeyGate gate = busy;
+            gate.*flag = true;
+            EXPECT_FALSE(hotKeyAllowed(gate, key));
+        }
     }
 }
 
