@@ -48,10 +48,12 @@ QLabel* panelTitle(QWidget* panel, const char* name)
     return title;
 }
 
-// A combo box whose items follow the language; it starts on its first item.
+// A combo box whose items follow the language; it starts on its first item. Its width follows
+// its items, so the other language's longer ones show whole.
 QComboBox* captionedCombo(QWidget* panel, const char* name, std::initializer_list<const char*> items)
 {
     auto* combo = formui::captioned<QComboBox>(panel, name);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const char* item : items)
         combo->addItem(QString::fromUtf8(item));
     combo->setCurrentIndex(0);
