@@ -185,7 +185,9 @@ QWidget* TTabbedForm::buildDashboardPage()
     body->setObjectName(QStringLiteral("Layout1"));  // locked with the command bar
     DashBodyLayout = new QHBoxLayout(body);
     DashBodyLayout->setContentsMargins(0, 0, 0, 0);
-    stack->addWidget(body, 0, 0);
+    // The revealed selectors and the MAF window sliders make the body taller than a laptop's
+    // screen: it scrolls then, and the window keeps its size.
+    stack->addWidget(formui::scrolledBody(f.page, body), 0, 0);
 
     auto* left = new QVBoxLayout();
     left->addWidget(formui::captioned<QLabel>(body, "Out_lbl"));
