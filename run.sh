@@ -33,10 +33,15 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-build() {  # $1: preset
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1"
+build() {  # $1: preset; the targets follow (none: the preset's own, for default every test too)
+  local preset=$1
+  shift
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" ${1:+--target "$@"}
 }
+
+# What the run, the demo and the simulated converter need: no test.
+program_targets=(converter-configurator converter-sim)
 
 run_tests() {  # $1: preset; the sanitizer options and filters are the test presets'
   build "$1"
@@ -94,10 +99,10 @@ run_fuzzers() {
 cmd="${1:-run}"
 case "$cmd" in
   run)
-    install_missing; build default
+    install_missing; build default "${program_targets[@]}"
     exec "$binary" ;;
   demo)
-    install_missing; build default
+    install_missing; build default "${program_targets[@]}"
     CONVERTER_LINK=sim exec "$binary" ;;
   test)
     install_missing; run_tests default ;;
@@ -114,7 +119,7 @@ case "$cmd" in
       if [ -f "$b" ] && [ -x "$b" ]; then "$b"; fi
     done ;;
   sim)
-    install_missing; build default
+    install_missing; build default "${program_targets[@]}"
     exec build/default/sim/converter-sim "${2:?usage: ./run.sh sim SOCKET_PATH}" ;;
   *)
     echo "usage: ./run.sh [demo|test|asan|tsan|bench|fuzz [SECONDS]|sim PATH]" >&2; exit 2 ;;

@@ -155,7 +155,9 @@ void TFile_frm::showEvent(QShowEvent* event)
     if (!WorkFolder && TabbedForm)
         Bind(TabbedForm->Broadcaster.get(), &TabbedForm->LanguageFlag, &TabbedForm->WorkFolder);
     FileShare_btn->hide();
-    SetFileDialogTexts(this, LanguageFlag ? *LanguageFlag : 0);
+    const quint8 language = LanguageFlag ? *LanguageFlag : 0;
+    SetFileDialogTexts(this, language);
+    SetFileBrowserCaptions(this, language);
     Cancel_btn->setText(CancelCaption);
     showModeCaption();
     Browse.open(FileBrowserModel::startFolder(WorkFolder ? *WorkFolder : QString()));

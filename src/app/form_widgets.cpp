@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -178,6 +179,20 @@ platform::Shape* overlayPanel(QWidget* parent, const QString& name)
     s->hide();
     platform::setOpacity(s, 0);
     return s;
+}
+
+QScrollArea* scrolledBody(QWidget* parent, QWidget* body)
+{
+    auto* area = new QScrollArea(parent);
+    area->setObjectName(body->objectName() + QStringLiteral("_scroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(body);
+    area->setFocusPolicy(Qt::NoFocus);  // the arrow keys are hot keys
+    // The page's colours show through.
+    area->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    return area;
 }
 
 QToolButton* zoomMoveButton(QWidget* parent, const QString& name)

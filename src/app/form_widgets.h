@@ -16,6 +16,7 @@
 
 class QBoxLayout;
 class QHBoxLayout;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
@@ -99,6 +100,10 @@ protected:
 platform::Shape* toolBar(QWidget* parent, const QString& name, QBoxLayout*& row);
 // A panel laid over a page: hidden, opacity 0, dark rounded background.
 platform::Shape* overlayPanel(QWidget* parent, const QString& name);
+// A scroll area around a page's body: the body fills the area and scrolls only when the window
+// is smaller than the body's least size, so whatever the body shows, the window still fits a
+// small screen at the size the user chose.
+QScrollArea* scrolledBody(QWidget* parent, QWidget* body);
 // Keeps a child placed outside any layout as tall as its parent.
 void keepParentHeight(QWidget* child);
 // The "←/→" zoom/move toggle laid on a chart.

@@ -1,4 +1,5 @@
 // Program entry: the application object, the main window, then the file browser window.
+#include "app/core/ui_texts.h"
 #include "app/file_frm.h"
 #include "app/sound_player.h"
 #include "app/tabbed_form.h"
@@ -14,7 +15,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Converter configurator"));
+    QApplication::setApplicationDisplayName(uitexts::programName(1));
     platform::initUiThread();
     platform::installMessageBoxes();
     // Declared after the application object, so it goes first.

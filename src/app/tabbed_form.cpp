@@ -32,7 +32,7 @@ TTabbedForm* TabbedForm = nullptr;
 TTabbedForm::TTabbedForm(QWidget* parent) : QMainWindow(parent), ProgramStateFile(kProgramStateFile)
 {
     setObjectName(QStringLiteral("TabbedForm"));
-    setWindowTitle(QStringLiteral("Converter configurator"));
+    setWindowTitle(uitexts::programName(1));
     resize(1024, 700);
 
     QPalette pal = palette();

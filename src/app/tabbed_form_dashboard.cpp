@@ -48,10 +48,12 @@ QLabel* panelTitle(QWidget* panel, const char* name)
     return title;
 }
 
-// A combo box whose items follow the language; it starts on its first item.
+// A combo box whose items follow the language; it starts on its first item. Its width follows
+// its items, so the other language's longer ones show whole.
 QComboBox* captionedCombo(QWidget* panel, const char* name, std::initializer_list<const char*> items)
 {
     auto* combo = formui::captioned<QComboBox>(panel, name);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const char* item : items)
         combo->addItem(QString::fromUtf8(item));
     combo->setCurrentIndex(0);
@@ -183,7 +185,9 @@ QWidget* TTabbedForm::buildDashboardPage()
     body->setObjectName(QStringLiteral("Layout1"));  // locked with the command bar
     DashBodyLayout = new QHBoxLayout(body);
     DashBodyLayout->setContentsMargins(0, 0, 0, 0);
-    stack->addWidget(body, 0, 0);
+    // The revealed selectors and the MAF window sliders make the body taller than a laptop's
+    // screen: it scrolls then, and the window keeps its size.
+    stack->addWidget(formui::scrolledBody(f.page, body), 0, 0);
 
     auto* left = new QVBoxLayout();
     left->addWidget(formui::captioned<QLabel>(body, "Out_lbl"));

@@ -6,6 +6,7 @@
 #include "app/ui_language.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 
 QString DefaultsText;
@@ -70,6 +71,11 @@ void SetOwnCaptions(QWidget* Form, quint8 Flag)
     SetCaptions(Form, uitexts::ownCaptions(Flag));
 }
 
+void SetFileBrowserCaptions(QWidget* Form, quint8 Flag)
+{
+    SetCaptions(Form, uitexts::fileBrowserCaptions(Flag));
+}
+
 void SetFileDialogTexts(TFile_frm* Form, quint8 Flag)
 {
     const uitexts::FileDialogTexts texts = uitexts::fileDialogTexts(Flag);
@@ -84,4 +90,8 @@ void TTabbedForm::ApplyLanguage(quint8 Flag)
     SetMessageTexts(Flag);
     ShowHotKeys(Memo1, Flag);
     SetOwnCaptions(this, Flag);
+    // The window title shows the display name too; both carry the program's name.
+    const QString name = uitexts::programName(Flag);
+    QGuiApplication::setApplicationDisplayName(name);
+    setWindowTitle(name);
 }

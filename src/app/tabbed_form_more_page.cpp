@@ -1,4 +1,5 @@
 // Page 4: more, with the firmware update.
+#include "app/core/ui_texts.h"
 #include "app/file_frm.h"
 #include "app/form_widgets.h"
 #include "app/tabbed_form.h"
@@ -24,7 +25,8 @@ QWidget* TTabbedForm::buildMorePage()
     TpsControls->Rectangle16 = Rectangle16;
     connect(Rectangle16, &platform::Shape::clicked, this, [this] { TpsControls->Rectangle16Click(); });
 
-    auto* about = new QLabel(QStringLiteral("Converter configurator"), Rectangle16);
+    auto* about = new QLabel(uitexts::programName(1), Rectangle16);
+    about->setObjectName(QStringLiteral("ProgramName_lbl"));
     body->addWidget(about);
     FwUpd_rect = formui::pictureButton(Rectangle16, QStringLiteral("FwUpd_rect"), QStringLiteral("⟳"),
                                        QStringLiteral("Firmware"));

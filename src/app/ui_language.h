@@ -20,3 +20,5 @@ void ShowHotKeys(QPlainTextEdit* Memo, quint8 Flag);
 void SetOwnCaptions(QWidget* Form, quint8 Flag);
 // The file browser's open, save and cancel texts.
 void SetFileDialogTexts(TFile_frm* Form, quint8 Flag);
+// The captions of the file browser's own buttons.
+void SetFileBrowserCaptions(QWidget* Form, quint8 Flag);

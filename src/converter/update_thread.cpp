@@ -28,6 +28,15 @@ QString refusedText()
     return QStringLiteral("CRC error.  Converter doesn't respond.\n") + QString::fromUtf8(kCheckTheConverter);
 }
 
+// The update broke off, the link's error says why. The converter may hold part of the new
+// firmware and then waits for the update again.
+QString brokenOffText(const QString& reason)
+{
+    return QString::fromUtf8("Firmware update failed. The converter may need the update again.\n\n"
+                             "Ошибка обновления прошивки. Возможно, конвертер нужно обновить еще раз.\n\n")
+        + reason;
+}
+
 }  // namespace
 
 QString UpdateThread::BusyText()
@@ -52,11 +61,13 @@ void UpdateThread::Start()
 
 void UpdateThread::Finish(const QString& Message)
 {
+    // The progress goes before the message says how the update ended; the controls stay held
+    // until it is read.
     platform::synchronize([&] {
+        Ui.SetBusyIndicator(false);
         if (!Message.isEmpty())
             platform::dialogs().showMessage(Message);
         Ui.SetUpdateControlsEnabled(true);
-        Ui.SetBusyIndicator(false);
     });
 }
 
@@ -75,7 +86,7 @@ void UpdateThread::Execute(const platform::CancelToken& Stop)
         if (Stop.cancelled())
             return;
         try {
-            Finish(platform::messageOf(e));
+            Finish(brokenOffText(platform::messageOf(e)));
         } catch (const std::exception&) {
             // The program is closing.
         }

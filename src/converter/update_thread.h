@@ -43,7 +43,7 @@ private:
     void Update(const platform::CancelToken& Stop);
     // One byte with the read time-out into Reply; the count into ReplyCount.
     void ReadReply();
-    // Ends the update: the message, then the controls back and the busy indicator off.
+    // Ends the update: the busy indicator off, the message, then the controls back.
     void Finish(const QString& Message);
 
     TRXTX* Link = nullptr;

@@ -108,7 +108,12 @@ TEST_F(FileBrowserWindow, CaptionsFollowTheMainWindowLanguage)
     window.ShowSaveDialog(QStringLiteral("log"));
     EXPECT_EQ(child<QLabel>("Text1")->text().toStdString(), "Сохранить файл:");
     EXPECT_EQ(child<QPushButton>("Cancel_btn")->text().toStdString(), "Отмена");
+    EXPECT_EQ(child<QPushButton>("DeleteFile_btn")->text().toStdString(), "Удалить");
     EXPECT_EQ(child<QLineEdit>("FileNameEdit")->text(), QStringLiteral("D1.log"));
+    window.hide();
+    language = 1;
+    window.ShowOpenDialog(QStringLiteral("log"));
+    EXPECT_EQ(child<QPushButton>("DeleteFile_btn")->text(), QStringLiteral("Delete"));
 }
 
 TEST_F(FileBrowserWindow, FolderClickEntersAndBackReturns)

@@ -99,6 +99,39 @@ TEST_F(FirmwareFromTheWindow, AChosenFileUpdatesTheConverterWhileTheTabsAreHeld)
     dialogs.onShow = nullptr;
 }
 
+// The converter drops the link in the middle of the second block: the message says the update
+// failed and may be needed again, in both languages, with the link's reason; the percentage and
+// the busy indicator are gone before it shows.
+TEST_F(FirmwareFromTheWindow, ALinkDroppedMidUpdateSaysSoAndTakesTheProgressAway)
+{
+    converter->faults().dropLinkAfterBytes = 4 + 100 + 50;
+    converter->faults().linkDrop = sim::LinkDrop::Closed;
+    auto* busy = child<QWidget>("CalibrationAniRect");
+    bool progressShown = false;
+    bool busyShown = false;
+    bool held = false;
+    dialogs.onShow = [&](const QString&) {
+        progressShown = form->BtAniIndicator->isVisible();
+        busyShown = busy->isVisible();
+        held = !form->Layout22->isEnabled() && !form->Rectangle16->isEnabled();
+    };
+    form->MTabControl->setCurrentIndex(3);
+    chooseFirmware();
+    ASSERT_TRUE(settle([&] { return !form->UpdateRunning(); }));
+    EXPECT_EQ(dialogs.messages().join('|').toStdString(),
+              "Firmware update failed. The converter may need the update again.\n\n"
+              "Ошибка обновления прошивки. Возможно, конвертер нужно обновить еще раз.\n\n"
+              "Connection closed by the device");
+    EXPECT_FALSE(progressShown);
+    EXPECT_FALSE(busyShown);
+    EXPECT_TRUE(held) << "the tabs come back once the message is read";
+    EXPECT_EQ(converter->acceptedFirmwareBlocks().size(), 1u);
+    EXPECT_TRUE(form->BtAniIndicator->isHidden());
+    EXPECT_TRUE(busy->isHidden());
+    EXPECT_TRUE(form->Layout22->isEnabled());
+    dialogs.onShow = nullptr;
+}
+
 TEST_F(FirmwareFromTheWindow, NoLiveTableCommandWhileTheUpdateRuns)
 {
     converter->clearWrites();

@@ -250,6 +250,48 @@ TEST_F(TabbedFormTest, ChartsGrowWithTheWindow)
     }
 }
 
+// A 1366x768 laptop screen leaves the window about 700 pixels. With the selectors revealed (the
+// eleventh click on the OUT1 strip), the MAF window's sliders open and any one panel laid over
+// a page, the window keeps the height the user gave it and its tab bar stays in it.
+TEST_F(TabbedFormTest, TheWindowFitsALaptopScreenWithEverythingShown)
+{
+    constexpr int kHeight = 700;
+    showForm();
+    form->resize(1366, kHeight);
+    form->MTabControl->setCurrentIndex(3);
+    ASSERT_TRUE(settle([&] { return form->height() == kHeight && form->Borders_rect->isHidden(); }));
+    for (int i = 0; i < 11; ++i)
+        click("Out1Rect");
+    click("ShowBordersSliders_rect");
+    ASSERT_TRUE(child<QWidget>("Layout44")->isVisible());
+    ASSERT_TRUE(child<QWidget>("RB_AT")->isVisible());
+    ASSERT_TRUE(form->Borders_rect->isVisible());
+
+    const auto fits = [&](const char* shown) {
+        SCOPED_TRACE(shown);
+        QCoreApplication::processEvents();
+        EXPECT_LE(form->minimumSizeHint().height(), kHeight);
+        EXPECT_LE(form->minimumSize().height(), kHeight);
+        EXPECT_EQ(form->height(), kHeight);
+        const QWidget* tabBar = form->Rectangle18;
+        EXPECT_LE(tabBar->mapTo(form.get(), QPoint(0, tabBar->height())).y(), form->height());
+    };
+    fits("the dashboard");
+    const struct {
+        int page;
+        QWidget* panel;
+    } panels[] = {
+        {3, form->TPS_Setup_layout}, {3, form->Oxygen_Sensor_layout}, {3, form->Corr_Setup_layout},
+        {3, form->Hotkeys_layout},   {1, form->TabMore_layt},         {2, form->LogSetup_layt},
+    };
+    for (const auto& p : panels) {
+        form->MTabControl->setCurrentIndex(p.page);
+        p.panel->show();
+        fits(qPrintable(p.panel->objectName()));
+        p.panel->hide();
+    }
+}
+
 TEST_F(TabbedFormTest, PicturesOfThePages)
 {
     showForm();

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -260,6 +261,80 @@ TEST_F(LanguageTest, TheLanguageButtonSwitchesEveryCaption)
     ASSERT_TRUE(settle([&] { return form->LanguageFlag == 0; }));
     expectLanguage(0);
     EXPECT_EQ(title->text().toStdString(), "Bluetooth устройства");
+}
+
+// The captions the program adds beyond the language tables follow the switch too: each one
+// leaves its English text for a Russian one and comes back.
+TEST_F(LanguageTest, OwnCaptionsChangeWithTheLanguageAndComeBack)
+{
+    const struct {
+        const char* control;
+        const char* english;
+    } rows[] = {
+        {"ProgramName_lbl", "Converter configurator"},
+        {"FwUpd_rect", "Firmware"},
+        {"TabReset_rect", "Reset"},
+        {"Defaults_rct", "Defaults"},
+        {"TableTitle_txt", "Table"},
+        {"LogTitle_txt", "Log"},
+        {"DashTitle_txt", "Dashboard"},
+        {"MoreTitle_txt", "More"},
+        {"TabTabSel_rect", "Table"},
+        {"LogTabSel_rect", "Log"},
+        {"DashTabSel_rect", "Dashboard"},
+        {"MoreTabSel_rect", "More"},
+        {"TabOpen_rect", "Open"},
+        {"TabSave_rect", "Save"},
+        {"LogOpen_rct", "Open"},
+        {"LogSave_rct", "Save"},
+        {"ReadTab_rect", "Read"},
+        {"WriteTab_rect", "Write"},
+        {"DashReadTab_rect", "Read"},
+        {"DashWriteTab_rect", "Write"},
+        {"RoundRect5", "All"},
+    };
+    const auto russian = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+    };
+    form->ApplyLanguage(1);
+    form->ApplyLanguage(0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.control);
+        EXPECT_TRUE(russian(textOf(QString::fromLatin1(row.control)))) << textOf(QString::fromLatin1(row.control)).toStdString();
+    }
+    EXPECT_TRUE(russian(form->windowTitle())) << form->windowTitle().toStdString();
+    form->ApplyLanguage(1);
+    for (const auto& row : rows)
+        EXPECT_EQ(textOf(QString::fromLatin1(row.control)), QString::fromLatin1(row.english)) << row.control;
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Converter configurator"));
+}
+
+// A language box is as wide as its longest item in either language, whichever language the
+// window showed it in first.
+TEST_F(LanguageTest, TheUnitsBoxShowsItsItemsWhole)
+{
+    auto* units = child<QComboBox>("ComboBoxO2Output");
+    const auto fits = [units] {
+        units->parentWidget()->layout()->activate();
+        QStyleOptionComboBox option;
+        option.initFrom(units);
+        const int field =
+            units->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, units).width();
+        for (int i = 0; i < units->count(); ++i)
+            if (units->fontMetrics().horizontalAdvance(units->itemText(i)) > field)
+                return ::testing::AssertionFailure() << units->itemText(i).toStdString() << " in " << field << " px";
+        return ::testing::AssertionSuccess();
+    };
+    form->ApplyLanguage(1);
+    form->MTabControl->setCurrentIndex(3);
+    form->Oxygen_Sensor_layout->show();
+    ASSERT_TRUE(settle([&] { return units->isVisible(); }));
+    EXPECT_TRUE(fits());
+    for (quint8 flag : {0, 1, 0}) {
+        SCOPED_TRACE(flag);
+        form->ApplyLanguage(flag);
+        EXPECT_TRUE(fits());
+    }
 }
 
 TEST_F(LanguageTest, AnyOtherFlagIsRussianWithoutHotKeyHelp)

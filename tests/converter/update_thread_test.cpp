@@ -32,6 +32,11 @@ const QString kSuccess = QString::fromUtf8("Firmware updated successfully.\n\nП
 
 class FirmwareUpdate : public ::testing::Test {
 protected:
+    // The message box takes its place among the window's calls, as "message".
+    FirmwareUpdate()
+    {
+        dialogs.onShow = [this](const QString&) { calls << QStringLiteral("message"); };
+    }
     // Writes the .enc text and runs the update to its end; the window's calls are recorded as
     // "controls 0", "busy 1", "40%", "stop stream".
     void run(const QByteArray& encText, const QString& name = QStringLiteral("fw.enc"))
@@ -90,7 +95,7 @@ TEST_F(FirmwareUpdate, SendsEveryBlockWholeAndShowsTheProgress)
     run(encOf({kBlocks[0], kBlocks[1], kBlocks[2]}));
     EXPECT_EQ(writes(), (QList<QByteArray>{"fiud", kBlocks[0], kBlocks[1], kBlocks[2]}));
     EXPECT_EQ(calls, (QStringList{"controls 0", "stop stream", "0%", "busy 1", "0%", "40%", "80%", "100%", "busy 0",
-                                  "controls 1"}));
+                                  "message", "controls 1"}));
     EXPECT_EQ(dialogs.messages(), QStringList{kSuccess});
     EXPECT_EQ(sim.converter->acceptedFirmwareBlocks(), (std::vector<QByteArray>{kBlocks[0], kBlocks[1], kBlocks[2]}));
     EXPECT_TRUE(sim.link.Connected);
@@ -126,7 +131,7 @@ TEST_F(FirmwareUpdate, ThreeRefusalsResendTheBlockAFourthFails)
     EXPECT_EQ(writes(), (QList<QByteArray>{"fiud", kBlocks[0], kBlocks[1], kBlocks[1], kBlocks[1], kBlocks[1]}));
     EXPECT_EQ(dialogs.messages(), QStringList{kRefused});
     EXPECT_FALSE(sim.link.Connected);
-    EXPECT_EQ(calls.mid(calls.size() - 2), (QStringList{"controls 1", "busy 0"}));
+    EXPECT_EQ(calls.mid(calls.size() - 3), (QStringList{"busy 0", "message", "controls 1"}));
 }
 
 TEST_F(FirmwareUpdate, SilenceFailsWithTheNoAnswerText)
@@ -136,7 +141,7 @@ TEST_F(FirmwareUpdate, SilenceFailsWithTheNoAnswerText)
     EXPECT_EQ(writes(), (QList<QByteArray>{"fiud", kBlocks[0], kBlocks[1]}));
     EXPECT_EQ(dialogs.messages(), QStringList{kNoAnswer});
     EXPECT_FALSE(sim.link.Connected);
-    EXPECT_EQ(calls.mid(calls.size() - 2), (QStringList{"controls 1", "busy 0"}));
+    EXPECT_EQ(calls.mid(calls.size() - 3), (QStringList{"busy 0", "message", "controls 1"}));
 }
 
 TEST_F(FirmwareUpdate, RefusedFilesSendNothing)
@@ -168,7 +173,7 @@ TEST_F(FirmwareUpdate, RefusedFilesSendNothing)
         run(c.text);
         EXPECT_TRUE(writes().isEmpty());
         EXPECT_EQ(dialogs.messages(), QStringList{c.message});
-        EXPECT_EQ(calls, (QStringList{"controls 0", "controls 1", "busy 0"}));
+        EXPECT_EQ(calls, (QStringList{"controls 0", "busy 0", "message", "controls 1"}));
     }
 }
 
@@ -183,8 +188,7 @@ TEST_F(FirmwareUpdate, NoFileOrNoConverterSendsNothing)
     run("00 02 AB CD");
     EXPECT_EQ(dialogs.messages(), QStringList{"Converter is not connected"});
     EXPECT_TRUE(writes().isEmpty());
-    EXPECT_EQ(calls.last(), "busy 0");
-    EXPECT_TRUE(calls.contains("controls 1"));
+    EXPECT_EQ(calls.mid(calls.size() - 3), (QStringList{"busy 0", "message", "controls 1"}));
 }
 
 TEST_F(FirmwareUpdate, ANameOutsideAsciiOpens)
@@ -193,13 +197,18 @@ TEST_F(FirmwareUpdate, ANameOutsideAsciiOpens)
     EXPECT_EQ(writes(), (QList<QByteArray>{"fiud", bytes({0x00, 0x02, 0xAB, 0xCD})}));
 }
 
+// A broken link ends the update with a word on what it means for the converter, in both
+// languages, and the link's own reason after it.
 TEST_F(FirmwareUpdate, ALinkErrorIsShownAndTheControlsComeBack)
 {
     sim.faults().dropLinkAfterBytes = 4 + 50;  // in the middle of the first block
     run(encOf({kBlocks[0], kBlocks[1]}));
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_EQ(dialogs.messages().first(), "Connection reset by peer");
-    EXPECT_EQ(calls.mid(calls.size() - 2), (QStringList{"controls 1", "busy 0"}));
+    EXPECT_EQ(dialogs.messages().first().toStdString(),
+              "Firmware update failed. The converter may need the update again.\n\n"
+              "Ошибка обновления прошивки. Возможно, конвертер нужно обновить еще раз.\n\n"
+              "Connection reset by peer");
+    EXPECT_EQ(calls.mid(calls.size() - 3), (QStringList{"busy 0", "message", "controls 1"}));
 }
 
 TEST_F(FirmwareUpdate, AStopBetweenBlocksEndsWithoutAWord)

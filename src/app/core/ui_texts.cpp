@@ -88,6 +88,9 @@ const ComboText kSettingsCombos[] = {
     {"ComboBoxO2Output", Shown, {"Отсчеты N", "Вольты V", "AFR"}, {"Counts N", "Volts V", "AFR"}},
 };
 
+constexpr const char* kProgramNameRussian = "Конфигуратор конвертера";
+constexpr const char* kProgramNameEnglish = "Converter configurator";
+
 // Where this program draws a caption under a button's picture or over a page, it speaks the
 // window's language too.
 const OwnText kOwnCaptions[] = {
@@ -111,6 +114,13 @@ const OwnText kOwnCaptions[] = {
     {"SaveAll_rect", "Всё", "All"},
     {"RoundRect5", "Всё", "All"},
     {"Defaults_rct", "По умолчанию", "Defaults"},
+    {"TabReset_rect", "Сброс", "Reset"},
+    {"ProgramName_lbl", kProgramNameRussian, kProgramNameEnglish},
+    {"FwUpd_rect", "Прошивка", "Firmware"},
+};
+
+const OwnText kFileBrowserCaptions[] = {
+    {"DeleteFile_btn", "Удалить", "Delete"},
 };
 
 const HotKeyLine kHotKeyLines[] = {
@@ -205,6 +215,16 @@ bool designHidden(const QString& objectName)
 QList<Caption> ownCaptions(quint8 flag)
 {
     return captions(kOwnCaptions, flag);
+}
+
+QList<Caption> fileBrowserCaptions(quint8 flag)
+{
+    return captions(kFileBrowserCaptions, flag);
+}
+
+QString programName(quint8 flag)
+{
+    return pick(flag, kProgramNameRussian, kProgramNameEnglish);
 }
 
 QStringList hotKeyLines(quint8 flag)

@@ -45,6 +45,10 @@ QList<CaptionedControl> captionedControls();
 bool designHidden(const QString& objectName);
 // The captions this program adds under button pictures and over pages.
 QList<Caption> ownCaptions(quint8 flag);
+// The file browser's own captions, besides its file dialog texts.
+QList<Caption> fileBrowserCaptions(quint8 flag);
+// The program's name: the window title and the caption of the "more" page.
+QString programName(quint8 flag);
 // The hot-key help, one entry per memo line.
 QStringList hotKeyLines(quint8 flag);
 // The notice of the Defaults button.
