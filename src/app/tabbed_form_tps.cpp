@@ -73,7 +73,7 @@ void TTabbedForm::ReadTab_aniFinish(platform::Animation* Sender)
     Sender->setEnabled(false);
     if (Sender->tag() == kBackTag)
         BtnOkClosesViewClick(Sender);
-    else
+    else if (Sender->tag() == kEngineTempTag || !RefuseWhileLongCommand())
         TpsControls->ReadTabAction(Sender->tag());  // acts on the four read/write tags only
 }
 

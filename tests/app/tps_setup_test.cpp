@@ -358,6 +358,10 @@ TEST_F(TpsSetup, CommandsWaitForTheCalibrationCountdown)
         {"stream start", [](TTabbedForm& f) { f.StartStop_rectClick(f.StartStop_rect); }},
         {"S key", [](TTabbedForm& f) { QTest::keyClick(&f, 's'); }},
         {"R key", [](TTabbedForm& f) { QTest::keyClick(&f, 'r'); }},
+        {"table read", [](TTabbedForm& f) { f.ReadTab_aniFinish(f.ReadTabAnis[0]); }},
+        {"table write", [](TTabbedForm& f) { f.ReadTab_aniFinish(f.ReadTabAnis[1]); }},
+        {"dashboard read", [](TTabbedForm& f) { f.ReadTab_aniFinish(f.ReadTabAnis[2]); }},
+        {"dashboard write", [](TTabbedForm& f) { f.ReadTab_aniFinish(f.ReadTabAnis[3]); }},
     };
     openTpsSetup();
     click("Calibrate_btn");
