@@ -214,7 +214,9 @@ void TTabbedForm::INIT()
                         [this](const QString& t) { ToastMessage_On(t); },
                         [this](const QString& t) { ToastMessage_Off(t); });
         TableComp->InitDashChart(DashChart);
-        TableComp->LinkBusy = [this] { return UpdateRunning(); };  // no live commands during an update
+        // No live commands while a long command (the update, the calibration's countdown) holds
+        // the converter.
+        TableComp->LinkBusy = [this] { return !LongCommandText().isEmpty(); };
         TpsControls->SetTable(TableComp.get());
         TpsControls->BtAniIndicator = BtAniIndicator;
 

@@ -373,6 +373,12 @@ TEST_F(TpsSetup, CommandsWaitForTheCalibrationCountdown)
         EXPECT_EQ(dialogs.messages(), QStringList{calibrating});
         EXPECT_FALSE(form->UpdateRunning());
     }
+    // The live table commands wait silently, as during an update.
+    dialogs.clear();
+    form->TableComp->SetCorrection(5, 10, 20, 1);
+    form->TableComp->SendByteCommand(1);
+    form->TableComp->SendLiveTable();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_EQ(writes(), QList<QByteArray>{"fiusfiuz"});
     EXPECT_FALSE(form->RefSwitch->isChecked());
     EXPECT_TRUE(form->BtMethod->Connected);
