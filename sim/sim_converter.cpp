@@ -96,6 +96,7 @@ void SimConverter::hostWrite(const QByteArray& bytes, qint64 nowMs)
     {
         std::lock_guard lock(mutex_);
         writes_.push_back(bytes);
+        writeTimes_.push_back(nowMs);
         emitFramesDue(nowMs);
         // "fiug" and "fiuk" mean calibration and reference switch only behind a stop word of the same write.
         afterStop_ = false;
@@ -425,10 +426,17 @@ std::vector<QByteArray> SimConverter::writes() const
     return writes_;
 }
 
+std::vector<qint64> SimConverter::writeTimes() const
+{
+    std::lock_guard lock(mutex_);
+    return writeTimes_;
+}
+
 void SimConverter::clearWrites()
 {
     std::lock_guard lock(mutex_);
     writes_.clear();
+    writeTimes_.clear();
     payloadCommands_.clear();
 }
 

@@ -91,7 +91,8 @@ public:
     protocol::Parameters parameters() const;
     static protocol::Parameters defaultParameters();
     std::vector<QByteArray> writes() const;  // every write of the host, in order
-    void clearWrites();  // and the payload commands
+    std::vector<qint64> writeTimes() const;  // when each of writes() arrived (process clock, ms)
+    void clearWrites();  // and the payload commands and the times
     // Every command taken with its whole payload ("fiub", "fiut", "fiuc", "fiug"), word and
     // payload in one array, in order.
     std::vector<QByteArray> payloadCommands() const;
@@ -128,6 +129,7 @@ private:
     QByteArray versionReply_;
     protocol::Parameters parameters_;
     std::vector<QByteArray> writes_;
+    std::vector<qint64> writeTimes_;
     std::vector<QByteArray> payloadCommands_;
     std::vector<QByteArray> acceptedBlocks_;
     std::deque<std::pair<qint64, char>> output_;

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QRadioButton>
 #include <QSlider>
+#include <map>
 
 namespace {
 
@@ -243,6 +244,42 @@ TEST_F(Corrections, ApplyInTheOffsetModeOnlyPlaysTheButton)
     EXPECT_TRUE(sentSinceLastLook().isEmpty());
 }
 
+TEST_F(Corrections, ApplyStepsTheCellItsChoiceNames)
+{
+    form->CellIndexA = 40;  // edge cells apart from the cells the edge steps copy into
+    form->CellIndexB = 200;
+    const struct {
+        const char* name;
+        QRadioButton* choice;
+        int type;
+        int stepped;
+        std::vector<int> copies;  // cells that take the stepped cell's new value
+    } cases[] = {
+        {"Min", form->RadioButton3, 0, 40, {0}},
+        {"Max", form->RadioButton4, 0, 200, {254, 255}},
+        {"ECT", form->RadioButton1, 1, Table::EctFirst(), {}},
+        {"IAT", form->RadioButton1, 2, Table::IatFirst(), {}},
+    };
+    Table& table = *form->TableComp;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.choice->setChecked(true);
+        form->ComboBoxAutoCorrType->setCurrentIndex(c.type);
+        std::map<int, qint32> before;  // the cell of every choice
+        for (const auto& other : cases)
+            before[other.stepped] = table.GetCell(other.stepped);
+        form->SetCorrectionValue(5);
+        sentSinceLastLook();
+        apply();
+        for (const auto& [cell, value] : before)
+            EXPECT_EQ(table.GetCell(cell), cell == c.stepped ? value + 5 : value) << cell;
+        for (int copy : c.copies)
+            EXPECT_EQ(table.GetCell(copy), table.GetCell(c.stepped)) << copy;
+        EXPECT_EQ(box()->value(), 0);
+        EXPECT_EQ(sentSinceLastLook().count("fiut"), 1);
+    }
+}
+
 TEST_F(Corrections, SliderHandOversKeepTheStartAtOrBelowTheEnd)
 {
     window(10, 100);
@@ -352,10 +389,13 @@ TEST_F(Corrections, EnterAppliesOnceAndSStartsAndStopsTheStream)
     form->RadioButton1->setChecked(true);
     const qint32 before = form->TableComp->GetCell(11);
     form->SetCorrectionValue(4);
+    sentSinceLastLook();
     QTest::keyClick(form.get(), Qt::Key_Return);
     QTest::keyClick(form.get(), Qt::Key_Return);  // within the 0.4 s: absorbed
+    EXPECT_EQ(form->TableComp->GetCell(11), before) << "the apply waits for the animation";
     ASSERT_TRUE(settle([&] { return !form->DashApplyToTable_ani->isEnabled(); }));
     EXPECT_EQ(form->TableComp->GetCell(11), qMin(255, before + 4));
+    EXPECT_EQ(sentSinceLastLook().count("fiut"), 1) << "one apply, one table sent";
     QTest::keyClick(form.get(), 's');
     EXPECT_FALSE(form->Log->Stopped);
     QTest::keyClick(form.get(), 'S');
@@ -366,15 +406,26 @@ TEST_F(Corrections, IAndOStepTheLiveCorrectionCellsAndSendTheTable)
 {
     form->SetCorrectionValue(4);  // offset mode: the box is 4, the step 4
     sentSinceLastLook();
+    // "fiut" and the low byte of each of the 17 values, last of what the key sends.
+    const auto liveTable = [&] {
+        QByteArray sent("fiut");
+        for (qint16 v : form->TableComp->TpsParams)
+            sent.append(static_cast<char>(v & 0xFF));
+        return sent;
+    };
     const qint32 iat = form->TableComp->GetCell(Table::IatFirst());
     QTest::keyClick(form.get(), 'i');
     EXPECT_EQ(form->TableComp->GetCell(Table::IatFirst()), iat + 4);
     EXPECT_EQ(box()->value(), 0);
-    EXPECT_TRUE(sentSinceLastLook().contains("fiut"));
+    QByteArray sent = sentSinceLastLook();
+    EXPECT_EQ(sent.mid(sent.indexOf("fiut")), liveTable());
     form->SetCorrectionValue(-3);
+    sentSinceLastLook();
     const qint32 ect = form->TableComp->GetCell(Table::EctFirst());
     QTest::keyClick(form.get(), 'O');
     EXPECT_EQ(static_cast<qint8>(form->TableComp->GetCell(Table::EctFirst())), static_cast<qint8>(ect - 3));
+    sent = sentSinceLastLook();
+    EXPECT_EQ(sent.mid(sent.indexOf("fiut")), liveTable());
 }
 
 TEST_F(Corrections, HotKeysLeaveTypingAndLongCommandsAlone)

@@ -97,8 +97,10 @@ TEST_F(TpsSetup, CalibrationSendsItsChoiceCountsDownAndReadsBack)
         converter->clearWrites();
         openTpsSetup();
         click(c.choice);
+        const qint64 clicked = clock.nowMs();
         click("Calibrate_btn");
         EXPECT_EQ(writes(), QList<QByteArray>{c.command});
+        EXPECT_EQ(converter->writeTimes(), std::vector<qint64>{clicked + 500}) << "after a purge's 500 ms of silence";
         EXPECT_EQ(converter->parameters(), measured);
         EXPECT_TRUE(form->TimerCalibration->isActive());
         EXPECT_FALSE(form->Calibrate_btn->isEnabled());
@@ -200,9 +202,11 @@ TEST_F(TpsSetup, TheReferenceSwitchTellsTheWiringAndEndsTheLink)
         SCOPED_TRACE(c.signal);
         dialogs.clear();
         converter->clearWrites();
+        const qint64 clicked = clock.nowMs();
         click("RefSwitch");
         EXPECT_EQ(form->RefSwitch->isChecked(), c.signal);
         EXPECT_EQ(writes(), QList<QByteArray>{"fiusfiuk"});
+        EXPECT_EQ(converter->writeTimes(), std::vector<qint64>{clicked + 500}) << "after a purge's 500 ms of silence";
         EXPECT_EQ(converter->referenceSignal(), c.signal);
         EXPECT_EQ(dialogs.messages(), QStringList{wait});
         EXPECT_EQ(form->TextConnection->toPlainText(), c.wiring);
@@ -236,9 +240,12 @@ TEST_F(TpsSetup, ResetWhileStreamingStopsResetsReadsAndShows)
 {
     TpsSet afterReset = sim::SimConverter::defaultParameters();
     afterReset[3] = 500;
+    std::vector<qint64> pausedBeforeReset;
     converter->setAdjustmentHook([&](sim::Adjustment what, protocol::Parameters& values) {
-        if (what == sim::Adjustment::Reset)
+        if (what == sim::Adjustment::Reset) {
             values = afterReset;
+            pausedBeforeReset = clock.sleeps();
+        }
     });
     // Cells the autocorrection had trained, at both ends of the MAF window.
     Table& table = *form->TableComp;
@@ -256,6 +263,9 @@ TEST_F(TpsSetup, ResetWhileStreamingStopsResetsReadsAndShows)
     click("TabReset_rect");
     ASSERT_TRUE(settle([&] { return writes().size() == 3; }));
     EXPECT_EQ(writes(), (QList<QByteArray>{"fius", "fiuk", "fiusfiur"}));
+    EXPECT_EQ(pausedBeforeReset, std::vector<qint64>{200}) << "200 ms between the stop and the reset";
+    const std::vector<qint64> at = converter->writeTimes();
+    EXPECT_EQ(at[2] - at[1], 200 + 500) << "200 ms after the reset, then the read's purge";
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('|').toStdString();
     EXPECT_EQ(form->TableComp->TpsParams, afterReset);
     EXPECT_EQ(shownCaptions(), captionsOf(afterReset));

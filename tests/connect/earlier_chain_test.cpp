@@ -114,8 +114,10 @@ TEST_F(EarlierChain, NoPairedDevicesInLabelMode)
     sim.bluetooth->removeDevices();
     {
         SCOPED_TRACE("the task adds the text to its attempt's header");
+        sim.connect();  // a link that is up is closed first, with no device left to try as well
         ASSERT_TRUE(sim.link.CreateTaskConnectAndStart());
         ASSERT_TRUE(waitForTheEnd());
+        EXPECT_FALSE(socketOpen());
         EXPECT_EQ(label.text(), kHeader + "1\n" + kNoPaired);
         EXPECT_EQ(sim.link.ConnectTask()->Status(), TTaskStatus::Completed);
         EXPECT_EQ(sim.clock.sleeps(), std::vector<qint64>{5000});
@@ -123,10 +125,12 @@ TEST_F(EarlierChain, NoPairedDevicesInLabelMode)
     {
         SCOPED_TRACE("the thread replaces the label's text and ends at once");
         sim.clock.clearSleeps();
+        sim.connect();
         TAnThread thread(&sim.link, sim::SimLink::kAddress);
         ASSERT_TRUE(thread.Start());
         thread.Join();
         EXPECT_TRUE(thread.Finished());
+        EXPECT_FALSE(socketOpen());
         EXPECT_EQ(label.text(), kNoPaired);
         EXPECT_EQ(thread.LabelLog, kHeader + "2");
         EXPECT_TRUE(sim.clock.sleeps().empty());
@@ -169,7 +173,7 @@ TEST_F(EarlierChain, ConnectToAddressTakesTheDeviceCodeUnderTest)
 TEST_F(EarlierChain, ThreadFindsItsTargetDevice)
 {
     sim.link.StatusLabel = &label;  // the thread uses the label whatever the link's mode
-    sim.link.Connected = true;      // a link that is up is closed first
+    sim.connect();                  // a link that is up is closed first
     TAnThread thread(&sim.link, sim::SimLink::kAddress);
     ASSERT_TRUE(thread.Start());
     thread.Join();

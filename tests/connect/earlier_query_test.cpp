@@ -67,17 +67,19 @@ TEST(EarlierQuery, RepliesAndTheirTexts)
         bool threadAccepts;
         QString report;    // after the device and service lines
         QString firmware;  // after the report, when accepted
+        qint64 ms;         // the drain's 500 ms receive, and the version's 1000 ms one when the reply falls short
     } cases[] = {
         {"current converter", bytes({0x03, 0x00, 0x12}), 3, true, true,
-         "\nBNTR: 3\nBR: 3\nOK!\nReaded[0]=3\nReaded[1]=0\nReaded[2]=18", "1.8"},
+         "\nBNTR: 3\nBR: 3\nOK!\nReaded[0]=3\nReaded[1]=0\nReaded[2]=18", "1.8", 500},
         {"device code 0 under test, version 25.5", bytes({0x00, 0x00, 0xFF}), 0, true, true,
-         "\nBNTR: 3\nBR: 3\nOK!\nReaded[0]=0\nReaded[1]=0\nReaded[2]=255", "25.5"},
+         "\nBNTR: 3\nBR: 3\nOK!\nReaded[0]=0\nReaded[1]=0\nReaded[2]=255", "25.5", 500},
         {"another device code", bytes({0x05, 0x00, 0x12}), 3, false, false,
-         "\nBNTR: 3\nBR: 3\nOK!\nReaded[0]=5\nReaded[1]=0\nReaded[2]=18", ""},
-        {"a single byte 18", bytes({18}), 3, true, false, "\nBNTR: 3\nBR: 1\nОШИБКА/FALSE!\nReaded[0]=18", "1.8"},
+         "\nBNTR: 3\nBR: 3\nOK!\nReaded[0]=5\nReaded[1]=0\nReaded[2]=18", "", 500},
+        {"a single byte 18", bytes({18}), 3, true, false, "\nBNTR: 3\nBR: 1\nОШИБКА/FALSE!\nReaded[0]=18", "1.8",
+         500 + 1000},
         {"two bytes", bytes({0x0C, 0x99}), 3, false, false, "\nBNTR: 3\nBR: 2\nОШИБКА/FALSE!\nReaded[0]=12\nReaded[1]=153",
-         ""},
-        {"no reply", QByteArray(), 3, false, false, "\nBNTR: 3\nBR: 0\nОШИБКА/FALSE!", ""},
+         "", 500 + 1000},
+        {"no reply", QByteArray(), 3, false, false, "\nBNTR: 3\nBR: 0\nОШИБКА/FALSE!", "", 500 + 1000},
     };
     for (const auto& c : cases) {
         for (Query kind : {Query::LinkBroadcast, Query::LinkLabel, Query::Thread}) {
@@ -90,7 +92,9 @@ TEST(EarlierQuery, RepliesAndTheirTexts)
             const bool accepts = kind == Query::Thread ? c.threadAccepts : c.linkAccepts;
             const QString firmware = accepts ? kFirmware + c.firmware : QString();
 
+            const qint64 started = q.sim.clock.nowMs();
             EXPECT_EQ(q.run(), accepts);
+            EXPECT_EQ(q.sim.clock.nowMs() - started, c.ms);
             EXPECT_EQ(q.shown(), kDevice + kSerialLine + c.report + firmware);
             EXPECT_EQ(q.sim.writes(), (std::vector<QByteArray>{"fius", "fiusfiuv"}));
             EXPECT_EQ(q.socketOpen(), accepts);

@@ -92,6 +92,7 @@ protected:
 
 TEST_F(FirmwareUpdate, SendsEveryBlockWholeAndShowsTheProgress)
 {
+    const qint64 started = sim.clock.nowMs();
     run(encOf({kBlocks[0], kBlocks[1], kBlocks[2]}));
     EXPECT_EQ(writes(), (QList<QByteArray>{"fiud", kBlocks[0], kBlocks[1], kBlocks[2]}));
     EXPECT_EQ(calls, (QStringList{"controls 0", "stop stream", "0%", "busy 1", "0%", "40%", "80%", "100%", "busy 0",
@@ -102,6 +103,14 @@ TEST_F(FirmwareUpdate, SendsEveryBlockWholeAndShowsTheProgress)
     // "fiud" is followed by 300 ms, every block by 5 ms (the 500 ms waits are the purges').
     const std::vector<qint64> sleeps = sim.clock.sleeps();
     EXPECT_EQ(sleeps, (std::vector<qint64>{300, 5, 5, 5}));
+    // The converter hears "fiud" and every block only after a purge's 500 ms of silence.
+    std::vector<qint64> gaps;
+    qint64 previous = started;
+    for (qint64 at : sim.converter->writeTimes()) {
+        gaps.push_back(at - previous);
+        previous = at;
+    }
+    EXPECT_EQ(gaps, (std::vector<qint64>{500, 300 + 500, 5 + 500, 5 + 500}));
 }
 
 TEST_F(FirmwareUpdate, TheTwoTextFormsGiveTheSameImage)
