@@ -146,11 +146,8 @@ platform::Shape* bar(QWidget* parent, const QString& name)
     return s;
 }
 
-void BluetoothMark::paintEvent(QPaintEvent* event)
+void BluetoothMark::paintOver(QPainter& p)
 {
-    platform::Shape::paintEvent(event);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const qreal side = qMin(width(), height()) * 0.7;
     const QRectF box(QPointF(width() - side, height() - side) / 2, QSizeF(side, side));
     auto at = [&](qreal x, qreal y) { return box.topLeft() + QPointF(x * side, y * side); };

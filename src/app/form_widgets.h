@@ -92,7 +92,7 @@ public:
     using platform::Shape::Shape;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintOver(QPainter& painter) override;
 };
 
 // A chart's tool bar: a bar with a row whose buttons go before its trailing stretch.

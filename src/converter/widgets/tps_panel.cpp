@@ -155,9 +155,8 @@ TTpsPanel::TTpsPanel(QWidget* parent) : QWidget(parent)
     PlusBtn->setProperty("tag", 1);
     stepRow->addWidget(MinusBtn);
     stepRow->addWidget(PlusBtn);
-    // The rows below the strips stand on the dark page.
-    Layout10->setStyleSheet(QStringLiteral("QRadioButton { color: white; }"));
-    selector(TpsControl::Settings_rb)->setStyleSheet(QStringLiteral("QRadioButton { color: white; }"));
+    // The rows below the strips take the window's colours, the light text on the dark page and
+    // the grey of a locked control alike: a style sheet here would hold one colour for both.
     layout->addWidget(Layout10);
 
     InCounts_CheckBox = new QCheckBox(QStringLiteral("N"), this);
