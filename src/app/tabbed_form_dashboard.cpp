@@ -265,8 +265,16 @@ QWidget* TTabbedForm::buildDashboardPage()
         {"O2Units_lbl", ComboBoxO2Output},
         {"O2Offset_lbl", buildO2OffsetDial(o2Setup)},
     };
-    o2Column->addLayout(captionedRows(o2Setup, o2RowTable));
-    o2Column->addWidget(formui::captioned<QLabel>(o2Setup, "OsRefValues_lbl"));
+    // The settings beside the reference grid: the panel stays low enough to leave the O2 gauge
+    // in view under it.
+    auto* o2Columns = new QHBoxLayout();
+    QGridLayout* o2Settings = captionedRows(o2Setup, o2RowTable);
+    o2Settings->setRowStretch(std::size(o2RowTable), 1);
+    o2Columns->addLayout(o2Settings);
+    auto* o2Reference = new QVBoxLayout();
+    o2Columns->addLayout(o2Reference, 1);
+    o2Column->addLayout(o2Columns);
+    o2Reference->addWidget(formui::captioned<QLabel>(o2Setup, "OsRefValues_lbl"));
     StringGrid2 = new QTableWidget(100, 15, o2Setup);
     StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
     StringGrid2->setMinimumSize(393, 217);
@@ -276,7 +284,7 @@ QWidget* TTabbedForm::buildDashboardPage()
         gridColours.setColor(QPalette::Base, Qt::white);
         StringGrid2->setPalette(gridColours);
     }
-    o2Column->addWidget(StringGrid2);
+    o2Reference->addWidget(StringGrid2);
     auto* o2RefRow = new QHBoxLayout();
     o2RefRow->addWidget(new QLabel(QStringLiteral("O2Ref"), o2Setup));
     O2Ref_numbox = new formui::NumberBox(o2Setup, QStringLiteral("O2Ref_numbox"), 0, 255, 1);
@@ -353,8 +361,10 @@ QWidget* TTabbedForm::buildDashboardPage()
     Corr_txt->setAttribute(Qt::WA_TransparentForMouseEvents);
     stack->addWidget(Corr_txt, 0, 0, Qt::AlignCenter);
     bindCorrections();
+    // The panels lie over the TPS panel, which nobody uses while setting up: the top bar's
+    // commands, the O2 gauge and the correction controls stay in view.
     for (QWidget* panel : {TPS_Setup_layout, Oxygen_Sensor_layout, Corr_Setup_layout, Hotkeys_layout})
-        stack->addWidget(panel, 0, 0, Qt::AlignCenter);
+        formui::keepOver(panel, TpsPanel);
     f.body->addLayout(stack, 1);
     return f.page;
 }

@@ -1,6 +1,7 @@
 // The main window's buttons, panels and toasts, driven through their controls.
 #include "app/file_frm.h"
 #include "converter/widgets/table.h"
+#include "converter/widgets/tps_panel.h"
 #include "link/bt_method.h"
 #include "log/widgets/tab_grid.h"
 #include "platform/widgets/chart_base.h"
@@ -369,6 +370,77 @@ TEST_F(TabbedFormTest, ThrottleOpensTheTpsSetupOnlyWhileTheStreamIsStopped)
 
     click("TPSAngle_numbox");  // the angle box opens it too
     EXPECT_TRUE(settle([&] { return !form->TPS_Setup_layout->isHidden(); }));
+}
+
+// A setup panel of the dashboard lies over the TPS panel alone, whatever the window's size, the
+// language and the selectors shown, so the O2 gauge, the correction controls and the top bar's
+// commands stay in view; and what lies under it shows through hardly at all.
+TEST_F(TabbedFormTest, SetupPanelsCoverOnlyTheTpsPanelAndHideWhatIsUnder)
+{
+    showForm();
+    form->MTabControl->setCurrentIndex(3);
+    const struct {
+        QWidget* panel;
+        std::function<void()> open;
+        platform::Animation* fade;
+    } panels[] = {
+        {form->TPS_Setup_layout, [this] { form->Throttle_rectClick(form->Throttle_rect); }, form->TPS_Setup_ani},
+        {form->Oxygen_Sensor_layout, [this] { form->OxBase_rectClick(form->OxBase_rect); }, form->OS_Setup_ani},
+        {form->Corr_Setup_layout, [this] { form->CorrSetup_rectClick(form->CorrSetup_rect); }, form->Corr_Setup_ani},
+    };
+    const auto inForm = [this](const QWidget* w) { return QRect(w->mapTo(form.get(), QPoint(0, 0)), w->size()); };
+    for (bool revealed : {false, true}) {
+        if (revealed) {
+            for (int i = 0; i < 11; ++i)
+                form->TpsControls->Out1RectClick();
+        }
+        for (const QSize size : {QSize(1024, 700), QSize(1366, 768), QSize(1600, 1000)}) {
+            form->resize(size);  // or as near as the window's least size lets it
+            QCoreApplication::processEvents();
+            for (quint8 language : {0, 1}) {
+                form->ApplyLanguage(language);
+                for (const auto& p : panels) {
+                    SCOPED_TRACE(p.panel->objectName().toStdString() + " at " + std::to_string(size.width()) + "x"
+                                 + std::to_string(size.height()) + (revealed ? ", selectors revealed" : "")
+                                 + ", language " + std::to_string(language));
+                    form->BtnOkClosesViewClick(nullptr);
+                    p.open();
+                    ASSERT_TRUE(settle([&] { return p.panel->isVisible() && !p.fade->isEnabled(); }));
+                    QCoreApplication::processEvents();
+                    const QRect panel = inForm(p.panel);
+                    EXPECT_TRUE(inForm(form->TpsPanel).contains(panel));
+                    for (QWidget* needed : {static_cast<QWidget*>(form->OxBase_rect), static_cast<QWidget*>(form->Correction_rect),
+                                            static_cast<QWidget*>(form->DashTop_rect)})
+                        EXPECT_FALSE(panel.intersects(inForm(needed))) << needed->objectName().toStdString();
+
+                    // How much of the panel shows over what lies under it, measured just inside
+                    // its edge, where only its own fill lies, at the channel where the two differ most.
+                    const QImage shown = form->grab(panel).toImage();
+                    p.panel->hide();
+                    const QImage under = form->grab(panel).toImage();
+                    p.panel->show();
+                    const QColor fill = static_cast<platform::Shape*>(p.panel)->fillColour();
+                    const QRect ring = QRect(QPoint(0, 0), panel.size()).adjusted(12, 3, -12, -3);
+                    int widest = 0;
+                    double opacity = 0;
+                    for (const QPoint at : {ring.topLeft(), ring.topRight(), ring.bottomLeft(), ring.bottomRight(),
+                                            QPoint(ring.center().x(), ring.top()), QPoint(ring.center().x(), ring.bottom())}) {
+                        const QColor a = shown.pixelColor(at);
+                        const QColor b = under.pixelColor(at);
+                        for (const auto& [s, u, f] : {std::tuple{a.red(), b.red(), fill.red()}, std::tuple{a.green(), b.green(), fill.green()},
+                                                      std::tuple{a.blue(), b.blue(), fill.blue()}}) {
+                            if (std::abs(u - f) > widest) {
+                                widest = std::abs(u - f);
+                                opacity = double(u - s) / (u - f);
+                            }
+                        }
+                    }
+                    ASSERT_GE(widest, 100) << "something light lies under the panel's edge";
+                    EXPECT_GE(opacity, 0.94);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(TabbedFormTest, SetupPanelsCloseTogetherOnAnyOkButton)
