@@ -518,7 +518,7 @@ void TTabbedForm::SetupPanel_aniFinish(platform::Animation* Sender)
 {
     Sender->setEnabled(false);
     // An opacity effect leaves the reference grid's scrolled and edited cells unpainted on a real
-    // display; once faded in, the O2 panel drops it (its own fill is half-transparent already).
+    // display; once faded in, the O2 panel drops it.
     if (Sender == OS_Setup_ani)
         platform::setOpacity(Oxygen_Sensor_layout, 1);
 }
