@@ -31,11 +31,58 @@ private:
     QWidget* child_;
 };
 
+// Lays a panel over an area of its page, as the area and the panel's contents change.
+class AreaCover : public QObject {
+public:
+    AreaCover(QWidget* panel, QWidget* area) : QObject(panel), panel_(panel), area_(area)
+    {
+        panel->installEventFilter(this);
+        // The area moves with each of its containers on the page.
+        for (QWidget* w = area; w && w != panel->parentWidget(); w = w->parentWidget())
+            w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        const bool panelChanged = watched == panel_ && (type == QEvent::Show || type == QEvent::LayoutRequest);
+        const bool areaMoved = watched != panel_ && (type == QEvent::Move || type == QEvent::Resize);
+        if ((panelChanged || areaMoved) && !panel_->isHidden())
+            place();
+        return false;
+    }
+
+private:
+    // As large as the panel asks within the area, centred on it; a panel that needs more than
+    // the area keeps the area's top and left edges and goes past its other ones.
+    void place()
+    {
+        const QRect area(area_->mapTo(panel_->parentWidget(), QPoint(0, 0)), area_->size());
+        const QSize size = panel_->sizeHint().boundedTo(area.size()).expandedTo(panel_->minimumSizeHint());
+        QRect r(QPoint(0, 0), size);
+        r.moveCenter(area.center());
+        if (size.height() > area.height())
+            r.moveTop(area.top());
+        if (size.width() > area.width())
+            r.moveLeft(area.left());
+        panel_->setGeometry(r);
+    }
+
+    QWidget* panel_;
+    QWidget* area_;
+};
+
 }  // namespace
 
 void keepParentHeight(QWidget* child)
 {
     new HeightFollower(child);
+}
+
+void keepOver(QWidget* panel, QWidget* area)
+{
+    new AreaCover(panel, area);
 }
 
 PageFrame pageFrame(const QString& pageName, const QString& topBarName, const QString& titleName)
@@ -147,11 +194,8 @@ platform::Shape* bar(QWidget* parent, const QString& name)
     return s;
 }
 
-void BluetoothMark::paintEvent(QPaintEvent* event)
+void BluetoothMark::paintOver(QPainter& p)
 {
-    platform::Shape::paintEvent(event);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const qreal side = qMin(width(), height()) * 0.7;
     const QRectF box(QPointF(width() - side, height() - side) / 2, QSizeF(side, side));
     auto at = [&](qreal x, qreal y) { return box.topLeft() + QPointF(x * side, y * side); };

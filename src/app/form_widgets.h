@@ -30,7 +30,7 @@ namespace formui {
 inline const QColor kWindow{0xFF1B1D22};
 inline const QColor kBarTop{0xFF041C51};
 inline const QColor kBarBottom{0xFF484F6E};
-inline const QColor kPanel = QColor::fromRgba(0xF0202329);
+inline const QColor kPanel{0xFF202329};  // opaque: the panels fade to 0.95 as a whole
 
 // A page of the main tab control: a top bar with a title and a row of buttons, then a body.
 // The title is a text control named `titleName`; its words come with the language.
@@ -93,7 +93,7 @@ public:
     using platform::Shape::Shape;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintOver(QPainter& painter) override;
 };
 
 // A chart's tool bar: a bar with a row whose buttons go before its trailing stretch.
@@ -106,6 +106,9 @@ platform::Shape* overlayPanel(QWidget* parent, const QString& name);
 QScrollArea* scrolledBody(QWidget* parent, QWidget* body);
 // Keeps a child placed outside any layout as tall as its parent.
 void keepParentHeight(QWidget* child);
+// Keeps a panel laid over a page (outside any layout) over `area`, a part of the page that the
+// user does not need while the panel is open.
+void keepOver(QWidget* panel, QWidget* area);
 // The "←/→" zoom/move toggle laid on a chart.
 QToolButton* zoomMoveButton(QWidget* parent, const QString& name);
 

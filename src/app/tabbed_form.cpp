@@ -44,6 +44,9 @@ TTabbedForm::TTabbedForm(QWidget* parent) : QMainWindow(parent), ProgramStateFil
     pal.setColor(QPalette::Button, QColor(0xFF2F3440));
     pal.setColor(QPalette::ButtonText, QColor(0xFFE6E6E6));
     pal.setColor(QPalette::Highlight, QColor(0xFF3D6FD6));
+    // The colours above hold for every state; a locked control has to look locked.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, role, QColor(0xFF6E737E));
     setPalette(pal);
 
     auto* client = new QWidget(this);

@@ -4,6 +4,7 @@
 #include "app/form_widgets.h"
 #include "app/tabbed_form.h"
 #include "converter/widgets/table.h"
+#include "converter/widgets/tps_panel.h"
 #include "log/correction_rules.h"
 #include "log/widgets/tovix_log.h"
 #include "platform/number_format.h"
@@ -21,6 +22,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <qcustomplot.h>
 
 namespace {
 
@@ -28,6 +30,14 @@ constexpr double kOffsetLimit = 12.5;
 constexpr double kValueLimit = 255;
 constexpr quint32 kSlidersShown = 0xFFF45151;
 constexpr quint32 kSlidersHidden = 0xFFA7A7A7;
+
+// Whether the middle of `over` lies on `under`, as they stand in `over`'s parent, shown or not.
+bool liesOver(const QWidget* over, const QWidget* under)
+{
+    const QWidget* parent = over->parentWidget();
+    return under->isVisibleTo(parent)
+           && QRect(under->mapTo(parent, QPoint(0, 0)), under->size()).contains(over->geometry().center());
+}
 
 correction::DialType dialType(const TTabbedForm& f)
 {
@@ -307,7 +317,11 @@ void TTabbedForm::Corr_numboxChange(QObject*)
     QDoubleSpinBox* smoothTps = SettingBoxes[1];
     if (offset)
         smoothTps->setValue(x);
-    const QColor colour = QColor::fromRgba(DashChart->isVisible() ? 0xFF000000 : 0xFFFFF8DC);
+    // Black over the dashboard chart, by the chart's own flag (the page holding both may be hidden
+    // now), cornsilk over the dark page; and black wherever the text lies over the white
+    // output-characteristics chart.
+    const bool overChart = !DashChart->isHidden() || liesOver(Corr_txt, TpsControls->TracksChart);
+    const QColor colour = QColor::fromRgba(overChart ? 0xFF000000 : 0xFFFFF8DC);
     Corr_txt->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     CorrTxt_ani->start();
     if (!TableComp)

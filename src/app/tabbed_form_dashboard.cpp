@@ -269,8 +269,16 @@ QWidget* TTabbedForm::buildDashboardPage()
         {"O2Units_lbl", ComboBoxO2Output},
         {"O2Offset_lbl", buildO2OffsetDial(o2Setup)},
     };
-    o2Column->addLayout(captionedRows(o2Setup, o2RowTable));
-    o2Column->addWidget(formui::captioned<QLabel>(o2Setup, "OsRefValues_lbl"));
+    // The settings beside the reference grid: the panel stays low enough to leave the O2 gauge
+    // in view under it.
+    auto* o2Columns = new QHBoxLayout();
+    QGridLayout* o2Settings = captionedRows(o2Setup, o2RowTable);
+    o2Settings->setRowStretch(std::size(o2RowTable), 1);
+    o2Columns->addLayout(o2Settings);
+    auto* o2Reference = new QVBoxLayout();
+    o2Columns->addLayout(o2Reference, 1);
+    o2Column->addLayout(o2Columns);
+    o2Reference->addWidget(formui::captioned<QLabel>(o2Setup, "OsRefValues_lbl"));
     StringGrid2 = new QTableWidget(100, 15, o2Setup);
     StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
     StringGrid2->setMinimumSize(393, 217);
@@ -280,7 +288,7 @@ QWidget* TTabbedForm::buildDashboardPage()
         gridColours.setColor(QPalette::Base, Qt::white);
         StringGrid2->setPalette(gridColours);
     }
-    o2Column->addWidget(StringGrid2);
+    o2Reference->addWidget(StringGrid2);
     auto* o2RefRow = new QHBoxLayout();
     o2RefRow->addWidget(new QLabel(QStringLiteral("O2Ref"), o2Setup));
     O2Ref_numbox = new formui::NumberBox(o2Setup, QStringLiteral("O2Ref_numbox"), 0, 255, 1);
@@ -357,8 +365,10 @@ QWidget* TTabbedForm::buildDashboardPage()
     Corr_txt->setAttribute(Qt::WA_TransparentForMouseEvents);
     stack->addWidget(Corr_txt, 0, 0, Qt::AlignCenter);
     bindCorrections();
+    // The panels lie over the TPS panel, which nobody uses while setting up: the top bar's
+    // commands, the O2 gauge and the correction controls stay in view.
     for (QWidget* panel : {TPS_Setup_layout, Oxygen_Sensor_layout, Corr_Setup_layout, Hotkeys_layout})
-        stack->addWidget(panel, 0, 0, Qt::AlignCenter);
+        formui::keepOver(panel, TpsPanel);
     f.body->addLayout(stack, 1);
     return f.page;
 }
@@ -512,7 +522,7 @@ void TTabbedForm::SetupPanel_aniFinish(platform::Animation* Sender)
 {
     Sender->setEnabled(false);
     // An opacity effect leaves the reference grid's scrolled and edited cells unpainted on a real
-    // display; once faded in, the O2 panel drops it (its own fill is half-transparent already).
+    // display; once faded in, the O2 panel drops it.
     if (Sender == OS_Setup_ani)
         platform::setOpacity(Oxygen_Sensor_layout, 1);
 }

@@ -1,7 +1,9 @@
 // The dashboard's correction controls, the apply to the table, the MAF window and the hot keys,
 // driven through the window's controls against a scripted converter.
 #include "converter/widgets/table.h"
+#include "converter/widgets/tps_panel.h"
 #include "log/widgets/tovix_log.h"
+#include "platform/widgets/chart_base.h"
 #include "scripted_converter.h"
 #include "tabbed_form_fixture.h"
 
@@ -12,7 +14,10 @@
 #include <QLocale>
 #include <QRadioButton>
 #include <QSlider>
+#include <algorithm>
 #include <map>
+#include <qcustomplot.h>
+#include <vector>
 
 namespace {
 
@@ -123,6 +128,42 @@ TEST_F(Corrections, OffsetModeShowsDegreesAndSendsTheOffsetByte)
     }
     EXPECT_EQ(platform::opacity(form->Corr_txt), 0.5);
     EXPECT_TRUE(form->CorrTxt_ani->isRunning()) << "the text fades after a second";
+}
+
+// The correction's large text can be read where it lies, over the white output-characteristics
+// chart, whether the dashboard chart's own flag is set or not; the text is judged as it stands
+// before it fades, at half opacity.
+TEST_F(Corrections, CorrectionTextContrastsWithWhatLiesUnderIt)
+{
+    // The median contrast of the text's pixels against what they cover.
+    const auto textContrast = [this] {
+        const QRect area(form->Corr_txt->mapTo(form.get(), QPoint(0, 0)), form->Corr_txt->size());
+        const QImage shown = form->grab(area).toImage();
+        form->Corr_txt->hide();
+        const QImage under = form->grab(area).toImage();
+        form->Corr_txt->show();
+        std::vector<double> contrasts;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != under.pixel(x, y))
+                    contrasts.push_back(testsupport::contrastRatio(shown.pixel(x, y), under.pixel(x, y)));
+        if (contrasts.empty())
+            return 1.0;
+        std::nth_element(contrasts.begin(), contrasts.begin() + contrasts.size() / 2, contrasts.end());
+        return contrasts[contrasts.size() / 2];
+    };
+    const QRect chart(form->TpsControls->TracksChart->mapTo(form->Corr_txt->parentWidget(), QPoint(0, 0)),
+                      form->TpsControls->TracksChart->size());
+    for (bool dashChartFlag : {false, true}) {
+        SCOPED_TRACE(dashChartFlag ? "dashboard chart's flag set" : "dashboard chart's flag clear");
+        form->DashChart->setVisible(dashChartFlag);
+        form->SetCorrectionValue(dashChartFlag ? -3 : 4);
+        form->CorrTxt_ani->stop();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(chart.contains(form->Corr_txt->geometry().center()));
+        EXPECT_EQ(platform::opacity(form->Corr_txt), 0.5);
+        EXPECT_GE(textContrast(), 3.0);
+    }
 }
 
 TEST_F(Corrections, SwitchingModesKeepsTheOffsetAndSendsNoValueBetween)

@@ -1,6 +1,8 @@
 // The main window's buttons, panels and toasts, driven through their controls.
 #include "app/file_frm.h"
 #include "converter/widgets/table.h"
+#include "converter/widgets/tps_panel.h"
+#include "link/bt_method.h"
 #include "log/widgets/tab_grid.h"
 #include "platform/widgets/chart_base.h"
 #include "scripted_converter.h"
@@ -15,6 +17,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <atomic>
+#include <functional>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -113,6 +117,91 @@ TEST_F(TabbedFormTest, LanguageButtonSwitchesBetweenRussianAndEnglish)
         EXPECT_EQ(toasts, (QStringList{s.notice, s.notice}));
         EXPECT_EQ(DefaultsText, s.defaults);
         EXPECT_FALSE(form->LangAnimation->isRunning());
+    }
+}
+
+// The contrast between the lightest and the darkest pixel of a picture: dimmed, a control's
+// text, picture and fill all come nearer to what lies under it.
+double spread(const QImage& picture)
+{
+    const QRgb black = 0xFF000000;
+    double lightest = 1;
+    double darkest = 21;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const double l = testsupport::contrastRatio(picture.pixel(x, y), black);
+            lightest = std::max(lightest, l);
+            darkest = std::min(darkest, l);
+        }
+    return lightest / darkest;
+}
+
+// A control locked (by the stream, by a converter whose firmware is too old, by the firmware
+// update) is drawn dimmed, painted shapes and standard controls alike, in both languages'
+// captions, and looks as before once unlocked.
+TEST_F(TabbedFormTest, LockedControlsLookDimmed)
+{
+    showForm();
+    platform::setOpacity(form->Oxygen_Sensor_layout, 1);
+    const struct {
+        const char* lock;
+        std::function<void(bool)> setLocked;
+        std::vector<std::pair<int, const char*>> controls;  // page, name
+    } cases[] = {
+        {"stream",
+         [this](bool on) {
+             if (on) {
+                 TLogStartMessage start;
+                 form->Dispatch(start);
+             } else {
+                 TBroadcastMessage stop{MSG_LOG_STOP};
+                 form->Dispatch(stop);
+             }
+         },
+         {{1, "ReadTab_rect"}, {1, "WriteTab_rect"}, {3, "DashReadTab_rect"}, {3, "DashWriteTab_rect"}, {3, "ComboBoxO2"}}},
+        {"firmware too old",
+         [this](bool on) {
+             // A converter's version reply: the old firmware's single byte, or device code 3, version 1.8.
+             auto& test = form->BtMethod->DeviceTest;
+             test.VersionReply = {};
+             if (on) {
+                 test.VersionReply[0] = 0x11;
+                 test.VersionReplyReceived = 1;
+             } else {
+                 test.VersionReply[0] = 3;
+                 test.VersionReply[2] = 0x12;
+                 test.VersionReplyReceived = 3;
+             }
+             TBroadcastMessage connected{MSG_BT_CONNECTED};
+             form->Dispatch(connected);
+             settle([this] { return !form->ReadTabAnis[0]->isEnabled(); });
+         },
+         {{3, "StartStop_rect"}, {3, "DashReadTab_rect"}, {3, "RbAlpha"}, {3, "PlusBtn"}, {3, "SettingsCombo"}}},
+        {"firmware update",
+         [this](bool on) { form->SetUpdateControlsEnabled(!on); },
+         {{4, "BTTabSel_rect"}, {4, "TabTabSel_rect"}, {4, "LogTabSel_rect"}, {4, "DashTabSel_rect"}, {4, "MoreTabSel_rect"},
+          {4, "FwUpd_rect"}}},
+    };
+    for (quint8 language : {0, 1}) {
+        form->ApplyLanguage(language);
+        for (const auto& c : cases) {
+            for (const auto& [page, name] : c.controls) {
+                SCOPED_TRACE(std::string(c.lock) + ", " + name + ", language " + std::to_string(language));
+                form->MTabControl->setCurrentIndex(page);
+                // The O2 sensor choice lies in its setup panel, shown for it alone.
+                form->Oxygen_Sensor_layout->setVisible(std::string_view(name) == "ComboBoxO2");
+                QWidget* control = child<QWidget>(name);
+                ASSERT_TRUE(control && settle([&] { return control->isVisible(); }));
+                c.setLocked(false);
+                const QRect area(control->mapTo(form.get(), QPoint(0, 0)), control->size());
+                const QImage enabled = form->grab(area).toImage();
+                c.setLocked(true);
+                ASSERT_FALSE(control->isEnabled());
+                EXPECT_LT(spread(form->grab(area).toImage()), spread(enabled) * 0.6);
+                c.setLocked(false);
+                EXPECT_EQ(form->grab(area).toImage(), enabled);
+            }
+        }
     }
 }
 
@@ -281,6 +370,77 @@ TEST_F(TabbedFormTest, ThrottleOpensTheTpsSetupOnlyWhileTheStreamIsStopped)
 
     click("TPSAngle_numbox");  // the angle box opens it too
     EXPECT_TRUE(settle([&] { return !form->TPS_Setup_layout->isHidden(); }));
+}
+
+// A setup panel of the dashboard lies over the TPS panel alone, whatever the window's size, the
+// language and the selectors shown, so the O2 gauge, the correction controls and the top bar's
+// commands stay in view; and what lies under it shows through hardly at all.
+TEST_F(TabbedFormTest, SetupPanelsCoverOnlyTheTpsPanelAndHideWhatIsUnder)
+{
+    showForm();
+    form->MTabControl->setCurrentIndex(3);
+    const struct {
+        QWidget* panel;
+        std::function<void()> open;
+        platform::Animation* fade;
+    } panels[] = {
+        {form->TPS_Setup_layout, [this] { form->Throttle_rectClick(form->Throttle_rect); }, form->TPS_Setup_ani},
+        {form->Oxygen_Sensor_layout, [this] { form->OxBase_rectClick(form->OxBase_rect); }, form->OS_Setup_ani},
+        {form->Corr_Setup_layout, [this] { form->CorrSetup_rectClick(form->CorrSetup_rect); }, form->Corr_Setup_ani},
+    };
+    const auto inForm = [this](const QWidget* w) { return QRect(w->mapTo(form.get(), QPoint(0, 0)), w->size()); };
+    for (bool revealed : {false, true}) {
+        if (revealed) {
+            for (int i = 0; i < 11; ++i)
+                form->TpsControls->Out1RectClick();
+        }
+        for (const QSize size : {QSize(1024, 700), QSize(1366, 768), QSize(1600, 1000)}) {
+            form->resize(size);  // or as near as the window's least size lets it
+            QCoreApplication::processEvents();
+            for (quint8 language : {0, 1}) {
+                form->ApplyLanguage(language);
+                for (const auto& p : panels) {
+                    SCOPED_TRACE(p.panel->objectName().toStdString() + " at " + std::to_string(size.width()) + "x"
+                                 + std::to_string(size.height()) + (revealed ? ", selectors revealed" : "")
+                                 + ", language " + std::to_string(language));
+                    form->BtnOkClosesViewClick(nullptr);
+                    p.open();
+                    ASSERT_TRUE(settle([&] { return p.panel->isVisible() && !p.fade->isEnabled(); }));
+                    QCoreApplication::processEvents();
+                    const QRect panel = inForm(p.panel);
+                    EXPECT_TRUE(inForm(form->TpsPanel).contains(panel));
+                    for (QWidget* needed : {static_cast<QWidget*>(form->OxBase_rect), static_cast<QWidget*>(form->Correction_rect),
+                                            static_cast<QWidget*>(form->DashTop_rect)})
+                        EXPECT_FALSE(panel.intersects(inForm(needed))) << needed->objectName().toStdString();
+
+                    // How much of the panel shows over what lies under it, measured just inside
+                    // its edge, where only its own fill lies, at the channel where the two differ most.
+                    const QImage shown = form->grab(panel).toImage();
+                    p.panel->hide();
+                    const QImage under = form->grab(panel).toImage();
+                    p.panel->show();
+                    const QColor fill = static_cast<platform::Shape*>(p.panel)->fillColour();
+                    const QRect ring = QRect(QPoint(0, 0), panel.size()).adjusted(12, 3, -12, -3);
+                    int widest = 0;
+                    double opacity = 0;
+                    for (const QPoint at : {ring.topLeft(), ring.topRight(), ring.bottomLeft(), ring.bottomRight(),
+                                            QPoint(ring.center().x(), ring.top()), QPoint(ring.center().x(), ring.bottom())}) {
+                        const QColor a = shown.pixelColor(at);
+                        const QColor b = under.pixelColor(at);
+                        for (const auto& [s, u, f] : {std::tuple{a.red(), b.red(), fill.red()}, std::tuple{a.green(), b.green(), fill.green()},
+                                                      std::tuple{a.blue(), b.blue(), fill.blue()}}) {
+                            if (std::abs(u - f) > widest) {
+                                widest = std::abs(u - f);
+                                opacity = double(u - s) / (u - f);
+                            }
+                        }
+                    }
+                    ASSERT_GE(widest, 100) << "something light lies under the panel's edge";
+                    EXPECT_GE(opacity, 0.94);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(TabbedFormTest, SetupPanelsCloseTogetherOnAnyOkButton)

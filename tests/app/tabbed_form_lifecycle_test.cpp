@@ -318,8 +318,33 @@ TEST_F(TabbedFormTest, PicturesOfThePages)
             EXPECT_TRUE(form->grab().save(file)) << file.toStdString();
             panel->hide();
         }
+        // The dashboard while values stream in: the live angle line on the chart, the read and
+        // write buttons locked, a correction's text over the chart as it stands before it fades.
+        TLogStartMessage start;
+        form->Dispatch(start);
+        TLiveDataMessage live;
+        live.LiveValues[1] = 600;
+        live.LiveValues[3] = 700;
+        live.LiveValues[4] = 300;
+        form->Broadcaster->Broadcast(live);
+        form->SetCorrectionValue(7);
+        form->CorrTxt_ani->stop();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/page3_dashboard_streaming_%1.png").arg(language)));
+        TBroadcastMessage stop{MSG_LOG_STOP};
+        form->Dispatch(stop);
+        platform::setOpacity(form->Corr_txt, 0);
+        // The "More" page while the firmware goes out: the tab bar and the page locked.
+        form->MTabControl->setCurrentIndex(4);
+        form->SetUpdateControlsEnabled(false);
+        form->BtTime_lbl->setText(QStringLiteral("37%"));
+        form->SetBusyIndicator(true);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/page4_more_updating_%1.png").arg(language)));
+        form->SetBusyIndicator(false);
+        form->SetUpdateControlsEnabled(true);
     }
-    // The connection page while the link is sought, and the dashboard while values stream in.
+    // The connection page while the link is sought.
     form->MTabControl->setCurrentIndex(0);
     form->TextConnection->setPlainText(QStringLiteral("Attempt 1: searching the paired devices ...\n").repeated(30));
     form->BtAniIndicator->show();
@@ -329,14 +354,6 @@ TEST_F(TabbedFormTest, PicturesOfThePages)
     EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/page0_connection_countdown.png")));
     form->BtAniIndicator->hide();
     form->BtAniRect->hide();
-    form->MTabControl->setCurrentIndex(3);
-    TLiveDataMessage live;
-    live.LiveValues[1] = 600;
-    live.LiveValues[3] = 700;
-    live.LiveValues[4] = 300;
-    form->Broadcaster->Broadcast(live);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/page3_dashboard_streaming.png")));
 
     // The tables page with its settings panel open and a toast standing.
     form->MTabControl->setCurrentIndex(1);

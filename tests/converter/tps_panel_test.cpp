@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QSignalBlocker>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -101,6 +102,62 @@ TEST_F(PanelOnSimulatedConverter, ShowsCaptionsAndCurves)
     EXPECT_EQ(panel.Track2Series->dataCount(), 3);
     EXPECT_EQ(panel.WotSeries->dataCount(), 3);
     EXPECT_EQ(panel.AtSeries->dataCount(), 4);
+}
+
+// The live angle line stands out on the white chart and beside the outputs' curves; moving it
+// repaints only the strips it left and entered.
+TEST_F(PanelOnSimulatedConverter, LiveAngleLineStandsOutAndRepaintsOnlyItsStrips)
+{
+    panel.resize(900, 600);
+    panel.show();
+    panel.ShowTpsParams();
+    QCustomPlot* chart = panel.TracksChart;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return chart->isVisible() && chart->height() > 200; }));
+    const QRgb background = chart->grab().toImage().pixel(chart->axisRect()->center());
+    for (QCPCurve* curve : {panel.Track1Series, panel.Track2Series, panel.WotSeries, panel.AtSeries}) {
+        const QColor a = curve->pen().color();
+        const QColor b = panel.AngleSeries->pen().color();
+        const int distance = std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        EXPECT_GE(distance, 120) << curve->name().toStdString();
+    }
+
+    // The contrast of the line where no curve or grid line runs (3.5 V, an angle between ticks):
+    // the strongest across the line's width.
+    const auto lineAt = [&](double degrees) {
+        const QImage picture = chart->grab().toImage();
+        const int x = qRound(chart->xAxis->coordToPixel(degrees));
+        const int y = qRound(chart->yAxis->coordToPixel(3.5));
+        double strongest = 1;
+        for (int dx = -2; dx <= 2; ++dx)
+            strongest = std::max(strongest, testsupport::contrastRatio(picture.pixel(x + dx, y), background));
+        return strongest;
+    };
+    panel.ShowLiveAngle(43);
+    QCoreApplication::processEvents();
+    EXPECT_GE(lineAt(43), 3.0);
+
+    struct PaintRecorder : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } recorder;
+    chart->installEventFilter(&recorder);
+    panel.ShowLiveAngle(67);
+    QCoreApplication::processEvents();
+    chart->removeEventFilter(&recorder);
+    const auto strip = [&](double degrees) {
+        const int x = qRound(chart->xAxis->coordToPixel(degrees));
+        return QRect(x - 8, 0, 17, chart->height());
+    };
+    EXPECT_FALSE(recorder.painted.isEmpty());
+    EXPECT_TRUE((recorder.painted - (QRegion(strip(43)) + strip(67))).isEmpty())
+        << "painted beyond the two strips";
+    EXPECT_GE(lineAt(67), 3.0);
+    EXPECT_LT(lineAt(43), 1.1) << "the old line is gone";
 }
 
 TEST_F(PanelOnSimulatedConverter, ShowsTheTablesSetAfterEveryChange)

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the test folders.
 #include <QByteArray>
+#include <QColor>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -24,6 +25,9 @@ inline QByteArray bytes(std::initializer_list<int> values)
 
 // A folder under the build tree for files a test writes (created on demand).
 QString outputDir(const QString& sub = {});
+
+// Contrast ratio of two colours, as the web's accessibility rules count it: 1 (none) to 21.
+double contrastRatio(QRgb a, QRgb b);
 
 // Contrast ratio (as the web's accessibility rules count it, 1 to 21) of the text in `area` of the
 // window's picture: the most common colour is the background, the colour farthest from it in

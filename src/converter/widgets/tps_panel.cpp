@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegion>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -70,14 +71,15 @@ public:
 
     // Clears the part of the layer's buffer that changed and draws the layer again; false while
     // the chart has not given the layer its buffer yet.
-    bool redrawBuffer(const QRect& changed)
+    bool redrawBuffer(const QRegion& changed)
     {
         const QSharedPointer<QCPAbstractPaintBuffer> buffer = mPaintBuffer.toStrongRef();
         if (!buffer)
             return false;
         if (QCPPainter* painter = buffer->startPainting()) {
             painter->setCompositionMode(QPainter::CompositionMode_Source);
-            painter->fillRect(changed, Qt::transparent);
+            for (const QRect& part : changed)
+                painter->fillRect(part, Qt::transparent);
             delete painter;
             buffer->donePainting();
         }
@@ -105,7 +107,7 @@ public:
 
     // Everything the layer drew lies in `changed`. A chart whose other layers wait for a replot
     // is replotted whole.
-    void replotLiveLayer(const QRect& changed)
+    void replotLiveLayer(const QRegion& changed)
     {
         if (hasInvalidatedPaintBuffers() || !live_->redrawBuffer(changed)) {
             replot();
@@ -153,9 +155,8 @@ TTpsPanel::TTpsPanel(QWidget* parent) : QWidget(parent)
     PlusBtn->setProperty("tag", 1);
     stepRow->addWidget(MinusBtn);
     stepRow->addWidget(PlusBtn);
-    // The rows below the strips stand on the dark page.
-    Layout10->setStyleSheet(QStringLiteral("QRadioButton { color: white; }"));
-    selector(TpsControl::Settings_rb)->setStyleSheet(QStringLiteral("QRadioButton { color: white; }"));
+    // The rows below the strips take the window's colours, the light text on the dark page and
+    // the grey of a locked control alike: a style sheet here would hold one colour for both.
     layout->addWidget(Layout10);
 
     InCounts_CheckBox = new QCheckBox(QStringLiteral("N"), this);
@@ -334,9 +335,9 @@ void TTpsPanel::ShowLiveAngle(double Degrees)
     if (shown && data.at(0)->key == Degrees)
         return;
     const QRect left = shown ? liveAngleStrip(data.at(0)->key) : TracksChart->rect();
+    // The line keeps the series' own pen: it has to stand out on the white chart.
     AngleSeries->setData(QVector<double>{Degrees, Degrees}, QVector<double>{0, 5.5});
-    AngleSeries->setPen(QPen(QColor(0xFFFFFF)));
-    Tracks->replotLiveLayer(left | liveAngleStrip(Degrees));
+    Tracks->replotLiveLayer(QRegion(left) + liveAngleStrip(Degrees));
 }
 
 void TTpsPanel::SetTable(Table* Table_)

@@ -109,6 +109,8 @@ void Shape::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(kDisabledOpacity);
     if (rotation_ != 0) {
         const QPointF centre = QRectF(rect()).center();
         p.translate(centre);
@@ -147,6 +149,7 @@ void Shape::paintEvent(QPaintEvent*)
         p.setPen(QPen(strokeColour_, strokeThickness_));
         p.drawPath(outline);
     }
+    paintOver(p);
 
     QRectF textBox = box.adjusted(4, 2, -4, -2);
     p.setPen(textColour_);
@@ -163,6 +166,8 @@ void Shape::paintEvent(QPaintEvent*)
         p.drawText(textBox, int(textAlignment_) | Qt::TextWordWrap, text_);
     }
 }
+
+void Shape::paintOver(QPainter&) {}
 
 void Shape::mousePressEvent(QMouseEvent* event)
 {

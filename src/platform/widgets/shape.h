@@ -2,11 +2,15 @@
 // A painted shape: rectangle or rounded rectangle with a fill (none, solid, linear or radial
 // gradient), a stroke, an optional glyph picture and an optional text. A click (press and
 // release inside) emits clicked(). It stands in for the window's picture buttons, text buttons
-// and coloured panels. Opacity of any widget (the fading panels) is set through setOpacity.
+// and coloured panels. Disabled (itself or through a container), it is drawn dimmed, so that a
+// click that would do nothing does not look like one that fails. Opacity of any widget (the
+// fading panels) is set through setOpacity.
 #include <QColor>
 #include <QFont>
 #include <QString>
 #include <QWidget>
+
+class QPainter;
 
 namespace platform {
 
@@ -53,12 +57,18 @@ public:
 
     QSize sizeHint() const override;
 
+    // How much of a disabled shape shows: fill, stroke, picture and text alike.
+    static constexpr qreal kDisabledOpacity = 0.4;
+
 signals:
     void clicked();
     void textChanged(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Drawing of a kind of shape over the fill and under the text, with the painter of the whole
+    // shape (turned and dimmed like it).
+    virtual void paintOver(QPainter& painter);
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

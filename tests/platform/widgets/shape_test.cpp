@@ -1,4 +1,5 @@
 #include "platform/widgets/shape.h"
+#include "test_support.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QTest>
@@ -59,6 +60,46 @@ TEST(Shape, PaintsEveryFillKind)
         if (fill == Fill::Solid) {
             EXPECT_EQ(picture.pixelColor(30, 4), QColor(0xFF0D0D0D)) << "inside the stroke, away from the text";
         }
+    }
+}
+
+// A disabled shape, disabled itself or through its container, is drawn dimmed: its fill stands
+// out less from what lies under it and its text less from its fill. Enabled again, it looks as
+// before.
+TEST(Shape, DisabledIsDrawnDimmed)
+{
+    QWidget page;
+    QPalette colours = page.palette();
+    colours.setColor(QPalette::Window, QColor(0xFF1B1D22));
+    page.setPalette(colours);
+    page.setAutoFillBackground(true);
+    page.resize(140, 70);
+    auto* bar = new QWidget(&page);
+    bar->setGeometry(page.rect());
+    auto* button = new platform::Shape(bar, QStringLiteral("Read"));
+    button->setGeometry(10, 10, 120, 50);
+    button->setFill(platform::Shape::Fill::Solid, QColor(0xFF3D6FD6));
+    button->setText(QStringLiteral("Read"));
+    button->setTextAlignment(Qt::AlignCenter);
+    page.show();
+
+    const QPoint fillPoint(14, 14);  // inside the shape, away from its text
+    const QRect textArea(40, 20, 60, 30);
+    const auto looks = [&] {
+        const QImage picture = page.grab().toImage();
+        return std::pair{testsupport::contrastRatio(picture.pixel(fillPoint), QColor(0xFF1B1D22).rgb()),
+                         testsupport::textContrast(&page, textArea)};
+    };
+    const auto [fillEnabled, textEnabled] = looks();
+    const QImage enabledPicture = page.grab().toImage();
+    for (QWidget* disabled : {static_cast<QWidget*>(button), bar}) {
+        SCOPED_TRACE(disabled == button ? "the shape" : "its container");
+        disabled->setEnabled(false);
+        const auto [fill, text] = looks();
+        EXPECT_LT(fill, fillEnabled * 0.8);
+        EXPECT_LT(text, textEnabled * 0.8);
+        disabled->setEnabled(true);
+        EXPECT_EQ(page.grab().toImage(), enabledPicture);
     }
 }
 
