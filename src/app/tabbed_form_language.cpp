@@ -74,6 +74,8 @@ void SetOwnCaptions(QWidget* Form, quint8 Flag)
 void SetFileBrowserCaptions(QWidget* Form, quint8 Flag)
 {
     SetCaptions(Form, uitexts::fileBrowserCaptions(Flag));
+    // Its own title, as the main window's: an empty one would keep the name it was first shown with.
+    Form->setWindowTitle(uitexts::programName(Flag));
 }
 
 void SetFileDialogTexts(TFile_frm* Form, quint8 Flag)

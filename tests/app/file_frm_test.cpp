@@ -110,10 +110,12 @@ TEST_F(FileBrowserWindow, CaptionsFollowTheMainWindowLanguage)
     EXPECT_EQ(child<QPushButton>("Cancel_btn")->text().toStdString(), "Отмена");
     EXPECT_EQ(child<QPushButton>("DeleteFile_btn")->text().toStdString(), "Удалить");
     EXPECT_EQ(child<QLineEdit>("FileNameEdit")->text(), QStringLiteral("D1.log"));
+    EXPECT_EQ(window.windowTitle().toStdString(), "Конфигуратор конвертера");
     window.hide();
     language = 1;
     window.ShowOpenDialog(QStringLiteral("log"));
     EXPECT_EQ(child<QPushButton>("DeleteFile_btn")->text(), QStringLiteral("Delete"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Converter configurator"));
 }
 
 TEST_F(FileBrowserWindow, FolderClickEntersAndBackReturns)
