@@ -16,7 +16,7 @@ const QByteArray kBlocks[] = {
     QByteArray("\x00\x30", 2) + QByteArray(48, '\x02'),
 };
 
-class ClosingWindow : public TabbedFormTest {
+class ClosingWindow : public ConnectedWindowTest {
 protected:
     void SetUp() override { openWindow(); }
 
@@ -33,15 +33,6 @@ protected:
         showForm();
         converter = connectSimulatedConverter(*form);
     }
-    QList<QByteArray> writes() const
-    {
-        const auto all = converter->writes();
-        return QList<QByteArray>(all.begin(), all.end());
-    }
-
-    platform::VirtualClock clock;
-    platform::ScopedClock scopedClock{clock};
-    std::shared_ptr<sim::SimConverter> converter;
 };
 
 TEST_F(ClosingWindow, WaitsForAFirmwareUpdateOrAParameterWriteToEnd)

@@ -21,21 +21,15 @@ const QByteArray kBlocks[] = {
 };
 const QString kSuccess = QString::fromUtf8("Firmware updated successfully.\n\nПрошивка успешно обновлена");
 
-class FirmwareFromTheWindow : public TabbedFormTest {
+class FirmwareFromTheWindow : public ConnectedWindowTest {
 protected:
     void SetUp() override
     {
-        showForm();
-        converter = connectSimulatedConverter(*form);
+        ConnectedWindowTest::SetUp();
         QFile file(scratch.filePath("fw.enc"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         for (const QByteArray& block : kBlocks)
             file.write(block.toHex(' ') + '\n');
-    }
-    void TearDown() override
-    {
-        if (form && form->Log)
-            form->Log->StopReader();
     }
     void chooseFirmware()
     {
@@ -44,15 +38,6 @@ protected:
         chosen.FileName = scratch.filePath("fw.enc");
         form->Broadcaster->Broadcast(chosen);
     }
-    QList<QByteArray> writes() const
-    {
-        const auto all = converter->writes();
-        return QList<QByteArray>(all.begin(), all.end());
-    }
-
-    platform::VirtualClock clock;
-    platform::ScopedClock scopedClock{clock};
-    std::shared_ptr<sim::SimConverter> converter;
 };
 
 TEST_F(FirmwareFromTheWindow, TheFirmwareButtonOpensTheBrowserForEncFiles)

@@ -6,8 +6,12 @@
 #include "converter/widgets/table.h"
 #include "link/bt_method.h"
 #include "link/rxtx.h"
+#include "log/widgets/tovix_log.h"
+#include "platform/clock.h"
 #include "sim/sim_bluetooth.h"
+#include "tabbed_form_fixture.h"
 
+#include <QList>
 #include <memory>
 
 inline std::shared_ptr<sim::SimConverter> connectSimulatedConverter(
@@ -23,3 +27,29 @@ inline std::shared_ptr<sim::SimConverter> connectSimulatedConverter(
     form.TableComp->SetRxTx(form.RxTx.get());
     return converter;
 }
+
+// The window shown and connected to a simulated converter, on a virtual clock.
+class ConnectedWindowTest : public TabbedFormTest {
+protected:
+    void SetUp() override
+    {
+        showForm();
+        converter = connectSimulatedConverter(*form);
+    }
+    void TearDown() override
+    {
+        if (form && form->Log)
+            form->Log->StopReader();
+        TabbedFormTest::TearDown();
+    }
+    // Every write the converter got, in order.
+    QList<QByteArray> writes() const
+    {
+        const auto all = converter->writes();
+        return QList<QByteArray>(all.begin(), all.end());
+    }
+
+    platform::VirtualClock clock;
+    platform::ScopedClock scopedClock{clock};
+    std::shared_ptr<sim::SimConverter> converter;
+};

@@ -23,23 +23,8 @@ namespace {
 
 const QString kNotConnected = QStringLiteral("Converter is not connected");
 
-class TpsSetup : public TabbedFormTest {
+class TpsSetup : public ConnectedWindowTest {
 protected:
-    void SetUp() override
-    {
-        showForm();
-        converter = connectSimulatedConverter(*form);
-    }
-    void TearDown() override
-    {
-        if (form->Log)
-            form->Log->StopReader();
-    }
-    QList<QByteArray> writes() const
-    {
-        const auto all = converter->writes();
-        return QList<QByteArray>(all.begin(), all.end());
-    }
     void openTpsSetup()
     {
         click("Throttle_rect");
@@ -67,10 +52,6 @@ protected:
             texts << c.text;
         return texts;
     }
-
-    platform::VirtualClock clock;
-    platform::ScopedClock scopedClock{clock};
-    std::shared_ptr<sim::SimConverter> converter;
 };
 
 TEST_F(TpsSetup, CalibrationSendsItsChoiceCountsDownAndReadsBack)
