@@ -188,7 +188,9 @@ TEST_F(LogFiles, LoadIsRefusedWhileARecordingRuns)
     log.LoadLog(path);
     log.Logging = false;
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_EQ(dialogs.messages()[0], QStringLiteral("Stop the log recording before loading a log file."));
+    EXPECT_EQ(dialogs.messages()[0].toStdString(),
+              "Stop the log recording before loading a log file.\n\n"
+              "Остановите запись лога перед загрузкой файла лога.");
     EXPECT_EQ(size(false, 0), 160);
 }
 

@@ -35,7 +35,8 @@ void TTovixLog::LoadLog(const QString& Name)
 {
     // Loading into a running recording would mix the two logs and lose the unsaved one.
     if (Logging) {
-        platform::dialogs().showMessage(QStringLiteral("Stop the log recording before loading a log file."));
+        platform::dialogs().showMessage(QString::fromUtf8("Stop the log recording before loading a log file.\n\n"
+                                                          "Остановите запись лога перед загрузкой файла лога."));
         return;
     }
     HasData = false;
@@ -59,7 +60,9 @@ void TTovixLog::LoadLog(const QString& Name)
     try {
         message = logfile::readLogFile(Name, reader);
     } catch (const std::bad_alloc&) {
-        message = QStringLiteral("Not enough memory to load the log file \"%1\".").arg(Name);
+        message = QString::fromUtf8("Not enough memory to load the log file \"%1\".\n\n"
+                                    "Недостаточно памяти для загрузки файла лога \"%1\".")
+                      .arg(Name);
     } catch (const std::exception& e) {
         message = platform::messageOf(e);
     }
