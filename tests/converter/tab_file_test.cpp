@@ -71,9 +71,7 @@ class TabFileOnDisk : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // One folder per test: ctest runs the tests of this file side by side.
-        dir = testsupport::outputDir(QStringLiteral("tab_file/") +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = testsupport::testOutputDir(QStringLiteral("tab_file"));
         QDir(dir).removeRecursively();
         QDir().mkpath(dir);
     }

@@ -14,7 +14,7 @@ namespace {
 
 QString pathFor(const QString& name)
 {
-    return testsupport::outputDir(QStringLiteral("log_file")) + QLatin1Char('/') + name;
+    return testsupport::testOutputDir(QStringLiteral("log_file")) + QLatin1Char('/') + name;
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes)

@@ -16,7 +16,7 @@ class LogFiles : public testing::Test, protected LogWithCharts {
 protected:
     static QString pathFor(const QString& name)
     {
-        return testsupport::outputDir(QStringLiteral("tovix_log_file")) + QLatin1Char('/') + name;
+        return testsupport::testOutputDir(QStringLiteral("tovix_log_file")) + QLatin1Char('/') + name;
     }
 
     // Appends n samples as a recording would: every one of the 22 channels grows.

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -24,6 +25,12 @@ QString outputDir(const QString& sub)
     const QString path = sub.isEmpty() ? base : base + QLatin1Char('/') + sub;
     QDir().mkpath(path);
     return path;
+}
+
+QString testOutputDir(const QString& sub)
+{
+    return outputDir(sub + QLatin1Char('/')
+                     + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
 }
 
 namespace {

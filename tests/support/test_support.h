@@ -25,6 +25,9 @@ inline QByteArray bytes(std::initializer_list<int> values)
 
 // A folder under the build tree for files a test writes (created on demand).
 QString outputDir(const QString& sub = {});
+// The running test's own folder under outputDir(sub): ctest runs the tests of one file side by
+// side, so two of them must never share a file.
+QString testOutputDir(const QString& sub);
 
 // Contrast ratio of two colours, as the web's accessibility rules count it: 1 (none) to 21.
 double contrastRatio(QRgb a, QRgb b);
